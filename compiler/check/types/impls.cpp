@@ -217,12 +217,20 @@ void check_impls(Checker& c) {
             c.err(Rule::trait_std_2, imp.pos, c.show(target) + " implements `Ord`, so it must also support `==`");
         for (int64_t s : c.supers[size_t(tr)]) {
             if (tr == c.ord && s == c.eq) continue;
-            if (implements(c, target, s)) continue;
+            // A number has the operator traits' operators of its own.
+            if (std::vector<std::string> seen; meets_bound(c, target, s, seen)) continue;
             const std::string& sn = c.prog.traits[size_t(s)].name;
+            // `impl Rem for float` is refused too (trait.impl.4): say what's missing.
+            bool scalar = target.is(K::Int) || target.is(K::Float) || target.is(K::Sized) || target.is(K::Str) ||
+                          target.is(K::Bool) || target.is(K::Char);
+            bool both_builtin = ast::in_prelude(c.prog.traits[size_t(s)].pos) && scalar;
             c.err_help(Rule::trait_super_2, imp.pos,
                      c.show(target) + " implements `" + decl.name + "`, which requires `" + sn +
                          "`, but it doesn't implement `" + sn + "`",
-                     "add `impl " + sn + " for " + imp.target.name + "`");
+                     both_builtin ? c.show(target) + " is built in and has no `" + sn +
+                                        "` of its own, so `" + decl.name + "` can't require it of " +
+                                        c.show(target)
+                                  : "add `impl " + sn + " for " + imp.target.name + "`");
         }
     }
 }

@@ -110,6 +110,19 @@ HeaderTail Parser::header_tail(std::string_view after) {
     // Go's comma-ok test of a map, `if v, ok := m[k]; ok`.
     if (cond && s == "," && comma_ok(k0)) return HeaderTail::Reported;
 
+    // `while (a, b) := stack.pop()` or `while a, b := ...`: a header binds
+    // one name, which the block takes apart.
+    bool tuple = s == ":=" && sym_is(k0 - 1, ")");
+    bool names = s == "," && id_at(k0 - 1) && id_at(k0 + 1) && sym_is(k0 + 2, ":=");
+    if (cond && (tuple || names)) {
+        const std::string word = after.find("`while`") != std::string::npos ? "while" : "if";
+        add_error(rules::code(Rule::gram_syntax_1), pos, "a binding in `" + word + "` takes one name",
+                  "bind the tuple to one name and take it apart on the block's first line: `" + word +
+                      " t := e`, then `a, b := t`",
+                  "");
+        return HeaderTail::Reported;
+    }
+
     // 2. A colon after the header.
     bool at_eol = tag_of(1) == TokTag::Newline;
     if (s == ":" && (!cond || at_eol)) {
