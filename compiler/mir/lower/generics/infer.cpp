@@ -200,8 +200,11 @@ std::optional<Binds> explicit_binds(Lower& lw, const std::vector<std::string>& p
 }
 
 void binds_from_want(Lower& lw, const std::string& g, const std::vector<std::string>& params,
-                            const std::optional<Ty>& want, Binds& binds) {
-    if (!want || !tag_in(*want, {TyTag::Struct, TyTag::Enum})) return;
+                            const std::optional<Ty>& want0, Binds& binds) {
+    // A value wanted as `T?` is wrapped later, so T's arguments bind.
+    if (!want0) return;
+    const Ty* want = want0->tag == TyTag::Opt ? &want0->t() : &*want0;
+    if (!tag_in(*want, {TyTag::Struct, TyTag::Enum})) return;
     const std::string* base = lw.gen.bases.find(want->n);
     const auto* targs = lw.gen.targs.find(want->n);
     if (!base || *base != g || !targs) return;
