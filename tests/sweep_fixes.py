@@ -35,8 +35,9 @@ fix's target and the place it writes (a binding's `mut`, a signature's
 result) lie far apart: the fixed copy must keep every comment as well.
 
 With --several N (--mistakes), each mistake goes into its copy with N - 1
-others of the same program (drawn by --seed, each at a place of its own):
-the certain fixes of them all at once must not add errors, a copy they
+others of the same program (drawn by --seed, each at a place of its own,
+each an error alone): the certain fixes `zyl fix` writes for them all at
+once must not add errors, a copy they
 leave clean must print what the program does, and the text must be what
 writing the mistakes one at a time, each fixed before the next, gives.
 
@@ -2092,9 +2093,29 @@ def sweep_mistake(job):
         shutil.rmtree(work, ignore_errors=True)
 
 
+ALONE = {}
+
+
+def alone(j):
+    """The errors of mistake j written alone into its program (none: a
+    mistake that only warns, whose copy needn't print the same)."""
+    if j not in ALONE:
+        base, (old, new) = MISTAKES[j]
+        work = tempfile.mkdtemp(prefix="sweep_alone")
+        try:
+            text = open(os.path.join(ROOT, "tests", "mistakes", base + ".zyl")).read()
+            with open(os.path.join(work, "p.zyl"), "w") as f:
+                f.write(text.replace(old, new, 1))
+            ALONE[j] = errors("p.zyl", work)[0]
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    return ALONE[j]
+
+
 def several(k, count):
-    """Mistake k and count - 1 others of its program, each of one piece and
-    at a place of its own in the program's text, or None."""
+    """Mistake k and count - 1 others of its program, each of one piece, an
+    error when alone and at a place of its own in the program's text, or
+    None."""
     base, *edits = MISTAKES[k]
     text = open(os.path.join(ROOT, "tests", "mistakes", base + ".zyl")).read()
     rng = random.Random("%s %d" % (OPTS["--seed"], k))
@@ -2104,7 +2125,7 @@ def several(k, count):
     for j in ([k] if len(edits) == 1 else []) + others:
         old = MISTAKES[j][1][0]
         at = text.find(old)
-        if at >= 0 and all(at + len(old) <= a or b <= at for a, b in spans):
+        if at >= 0 and all(at + len(old) <= a or b <= at for a, b in spans) and alone(j):
             picked.append(j)
             spans.append((at, at + len(old)))
         if len(picked) == count:
@@ -2113,11 +2134,13 @@ def several(k, count):
 
 
 def fix_in(work, text):
-    """The text `zyl check` leaves after its certain fixes, and its errors."""
+    """The text `zyl fix` leaves after its certain fixes, and its errors:
+    its rounds, not check's five, so that several mistakes get the rounds
+    they take one at a time."""
     name = os.path.join(work, "p.zyl")
     with open(name, "w") as f:
         f.write(text)
-    subprocess.run([EXE, "check", "p.zyl"], cwd=work, env=ENV, capture_output=True, text=True, timeout=300)
+    subprocess.run([EXE, "fix", "p.zyl"], cwd=work, env=ENV, capture_output=True, text=True, timeout=300)
     after, out = errors("p.zyl", work)
     return open(name).read(), after, out
 
@@ -2138,7 +2161,10 @@ def sweep_several(k):
         before, _ = errors("p.zyl", work)
         together, after, out = fix_in(work, broken)
         found = []
-        new = [e for e in after if e not in before and (not HIDDEN.search(e[1]) or "there is no module" in e[1])]
+        # An error one of the mistakes shows alone isn't new: another's
+        # syntax error hid it until mended.
+        seen = set(before) | {e for j in picked for e in alone(j)}
+        new = [e for e in after if e not in seen and (not HIDDEN.search(e[1]) or "there is no module" in e[1])]
         if new:
             found.append("new errors: " + "; ".join(f"[{r}] {m}" for r, m in new))
         if not after and "warning[type.coll.23]" not in out:

@@ -101,19 +101,29 @@ struct Engine {
     // The loader's diagnostics while there are any with a certain fix:
     // the checker's are placed against code the parser may not have read
     // whole. They come first in the list.
-    static std::vector<report::Diag> round_diags(const Found& f) {
+    static std::vector<report::Diag> round_diags(const Found& f, bool loader) {
         size_t n = std::min(size_t(f.syntax_errors), f.diags.size());
-        std::vector<report::Diag> loader(f.diags.begin(), f.diags.begin() + std::ptrdiff_t(n));
-        if (has_sure_fix(loader)) return loader;
+        if (loader) return std::vector<report::Diag>(f.diags.begin(), f.diags.begin() + std::ptrdiff_t(n));
         return std::vector<report::Diag>(f.diags.begin() + std::ptrdiff_t(n), f.diags.end());
     }
-    static bool loader_round(const Found& f) {
-        size_t n = std::min(size_t(f.syntax_errors), f.diags.size());
-        return has_sure_fix(std::vector<report::Diag>(f.diags.begin(), f.diags.begin() + std::ptrdiff_t(n)));
+    static bool loader_round(const Found& f) { return has_sure_fix(round_diags(f, true)); }
+
+    // The certain fixes of a round: the loader's while it has any not
+    // taken back, then the checker's, so a loader fix left out doesn't
+    // hold back the checker's fixes of other lines.
+    std::vector<std::pair<std::string, std::vector<fixrun::Diag>>> picks(const Found& f, bool& loader) {
+        loader = loader_round(f);
+        auto all = picks_of(f, round_diags(f, loader));
+        if (all.empty() && loader) {
+            loader = false;
+            all = picks_of(f, round_diags(f, false));
+        }
+        return all;
     }
 
     // The certain fixes of a diagnosis, file by file, not yet refused.
-    std::vector<std::pair<std::string, std::vector<fixrun::Diag>>> picks(const Found& f) {
+    std::vector<std::pair<std::string, std::vector<fixrun::Diag>>> picks_of(const Found& f,
+                                                                            const std::vector<report::Diag>& diags) {
         std::vector<std::pair<std::string, std::vector<fixrun::Diag>>> all;
         const auto& files = f.loaded->program.files;
         std::set<std::string> seen;
@@ -127,7 +137,7 @@ struct Engine {
             // The fix command's own run says where each diagnostic is, as
             // its later rounds do.
             bool own = opts.root && file.path == root_key;
-            std::vector<fixrun::Diag> ds = certain_picks(files, round_diags(f), file, own);
+            std::vector<fixrun::Diag> ds = certain_picks(files, diags, file, own);
             if (ds.empty()) continue;
             fixrun::Run& r = run_of(file.path);
             if (r.code >= 0) continue;  // unreadable: fixrun::begin said so
@@ -231,7 +241,8 @@ struct Engine {
 
     void rounds(Found current) {
         for (int64_t k = 0; k < opts.max_rounds && current.loaded; ++k) {
-            auto all = picks(current);
+            bool loader = false;
+            auto all = picks(current, loader);
             if (all.empty()) return;
             Snapshot before = snapshot();
             bool any = false;
@@ -239,7 +250,6 @@ struct Engine {
             if (!any) return;
             ++out.rounds;
             Found after = find();
-            bool loader = loader_round(current);
             if (loader ? after.loaded && !any_stranded(all, after, current) : !worse(after, current)) {
                 current = std::move(after);
                 continue;
