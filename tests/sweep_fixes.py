@@ -36,8 +36,8 @@ result) lie far apart: the fixed copy must keep every comment as well.
 
 With --several N (--mistakes), each mistake goes into its copy with N - 1
 others of the same program (drawn by --seed, each at a place of its own,
-each an error alone): the certain fixes `zyl fix` writes for them all at
-once must not add errors, a copy they
+each an error alone): the certain fixes `zyl check` writes for them all
+at once (checked again while it writes more) must not add errors, a copy they
 leave clean must print what the program does, and the text must be what
 writing the mistakes one at a time, each fixed before the next, gives.
 
@@ -2096,20 +2096,22 @@ def sweep_mistake(job):
 ALONE = {}
 
 
-def alone(j):
+def alone(j, fixed=False):
     """The errors of mistake j written alone into its program (none: a
-    mistake that only warns, whose copy needn't print the same)."""
+    mistake that only warns, whose copy needn't print the same), or with
+    fixed those `zyl fix` leaves of them."""
     if j not in ALONE:
         base, (old, new) = MISTAKES[j]
         work = tempfile.mkdtemp(prefix="sweep_alone")
         try:
             text = open(os.path.join(ROOT, "tests", "mistakes", base + ".zyl")).read()
+            broken = text.replace(old, new, 1)
             with open(os.path.join(work, "p.zyl"), "w") as f:
-                f.write(text.replace(old, new, 1))
-            ALONE[j] = errors("p.zyl", work)[0]
+                f.write(broken)
+            ALONE[j] = (errors("p.zyl", work)[0], fix_in(work, broken)[1])
         finally:
             shutil.rmtree(work, ignore_errors=True)
-    return ALONE[j]
+    return ALONE[j][1 if fixed else 0]
 
 
 def several(k, count):
@@ -2134,15 +2136,21 @@ def several(k, count):
 
 
 def fix_in(work, text):
-    """The text `zyl fix` leaves after its certain fixes, and its errors:
-    its rounds, not check's five, so that several mistakes get the rounds
-    they take one at a time."""
+    """The text `zyl check` leaves after its certain fixes, checked again
+    while it writes more (as a user runs it again), and its errors: several
+    mistakes take more of its rounds than one. `zyl fix` would write the
+    offered fixes too."""
     name = os.path.join(work, "p.zyl")
     with open(name, "w") as f:
         f.write(text)
-    subprocess.run([EXE, "fix", "p.zyl"], cwd=work, env=ENV, capture_output=True, text=True, timeout=300)
+    for _ in range(8):
+        subprocess.run([EXE, "check", "p.zyl"], cwd=work, env=ENV, capture_output=True, text=True, timeout=300)
+        now = open(name).read()
+        if now == text:
+            break
+        text = now
     after, out = errors("p.zyl", work)
-    return open(name).read(), after, out
+    return text, after, out
 
 
 def sweep_several(k):
@@ -2161,9 +2169,9 @@ def sweep_several(k):
         before, _ = errors("p.zyl", work)
         together, after, out = fix_in(work, broken)
         found = []
-        # An error one of the mistakes shows alone isn't new: another's
-        # syntax error hid it until mended.
-        seen = set(before) | {e for j in picked for e in alone(j)}
+        # An error one of the mistakes shows alone, or that its fixes leave
+        # alone, isn't new: another's syntax error hid it until mended.
+        seen = set(before) | {e for j in picked for e in alone(j) + alone(j, True)}
         new = [e for e in after if e not in seen and (not HIDDEN.search(e[1]) or "there is no module" in e[1])]
         if new:
             found.append("new errors: " + "; ".join(f"[{r}] {m}" for r, m in new))
