@@ -96,7 +96,17 @@ needn't build. The corpora:
             functions implemented in the program, optionals of tuples and
             of functions, sized integers converted to one another, and
             tasks giving records, optionals of them and errors carrying
-            them with `defer` in their loops; --shapes NAME,...
+            them with `defer` in their loops; a module's trait whose
+            defaults call each other, overridden in a second module and
+            implemented in the program, closures giving back closures two
+            and three deep, failing functions of optionals and tuples
+            through `?` and a failing closure, `match` over tuples of
+            enums with guards and nested payloads, generators read by `par
+            for`, `with` over mutexes in list elements and fields of
+            fields, every compound assignment on sized integers and f32,
+            interpolation with specifications drawn by their grammar over
+            values of every kind, constants and enums across three
+            modules, and one name bound in sibling scopes; --shapes NAME,...
             takes only those (`closure_generics` for shape_closure_generics)
 With --within DIR,... (folders under tests/cases, such as run/traits, or
 bench/users for the programs of users there), the mutants and slips start
@@ -2315,6 +2325,254 @@ def shape_task_results(rng, k):
     return decls, body
 
 
+def shape_default_chains(rng, k):
+    # A module's trait whose defaults call each other and the required
+    # method, one overridden in a second module (calling a default back), a
+    # third implementation in the program, reached by bounded generics, a
+    # generic record's method and `any` values.
+    a, b = "da%s" % k, "db%s" % k
+    m = rng.randint(1, 4)
+    mod_a = ["pub trait Part", "    fn size(self) int", "    fn twice(self) int", "        self.size() * 2",
+             "    fn label(self) str", '        "s{self.size()} t{self.twice()} {self.tag()}"', "    fn tag(self) str",
+             '        if self.twice() > %d then "big" else "small"' % rng.randint(2, 12), "",
+             "pub fn weigh[T Part](xs List[T]) int", "    mut t := 0", "    for x in xs", "        t += x.twice() + x.size()", "    t", "",
+             "pub struct Crate[T Part]", "    pub items List[T]", "",
+             "pub fn Crate.labels(self) List[str]", "    [x.label() for x in self.items]", ""]
+    mod_b = ["use %s" % a, "", "pub struct Bolt", "    pub n int", "",
+             "impl %s.Part for Bolt" % a, "    fn size(self) int", "        self.n + %d" % m, "    fn tag(self) str",
+             '        "bolt{self.twice()}"', "", "pub fn bolts(n int) List[Bolt]", "    [Bolt(n: i) for i in 0..n]", ""]
+    decls = ["use %s" % a, "use %s as q%s" % (b, k), "struct Nut%s" % k, "    w int", "",
+             "impl %s.Part for Nut%s" % (a, k), "    fn size(self) int", "        self.w * %d" % m, "    fn twice(self) int",
+             "        self.size() + %d" % rng.randint(0, 5), "",
+             "fn both%s[T %s.Part](x T, y T) str" % (k, a), '    "{x.label()}/{y.tag()}"', ""]
+    nut = lambda: "Nut%s(w: %d)" % (k, rng.randint(0, 6))
+    body = ["    ns%s := [%s, %s]" % (k, nut(), nut()), "    print(%s.weigh(ns%s))" % (a, k),
+            "    print(%s.weigh(q%s.bolts(%d)))" % (a, k, rng.randint(0, 4)), "    print(both%s(%s, %s))" % (k, nut(), nut()),
+            "    print(both%s(q%s.Bolt(n: %d), q%s.Bolt(n: 1)))" % (k, k, rng.randint(0, 9), k),
+            "    c%s := %s.Crate[Nut%s](items: ns%s)" % (k, a, k, k), "    print(c%s.labels())" % k,
+            "    mut an%s := List[any %s.Part]()" % (k, a), "    an%s.push(%s)" % (k, nut()),
+            "    an%s.push(q%s.Bolt(n: %d))" % (k, k, rng.randint(0, 9)), "    print([x.label() for x in an%s])" % k]
+    return decls, body, [(a, mod_a), (b, mod_b)]
+
+
+def shape_closure_makers(rng, k):
+    # Closures that give back closures, two and three deep, capturing the
+    # outer parameters and locals, kept in lists and records and called
+    # in one expression or step by step.
+    op = rng.choice(["+", "*", "-"])
+    decls = ["struct Maker%s" % k, "    f fn(int) int", "    base int", "",
+             "fn Maker%s.run(self, b int) int" % k, "    g := self.f", "    g(b) + self.base", ""]
+    body = ["    base%s := %d" % (k, rng.randint(0, 9)),
+            "    mk%s := |n int| |a int| |b int| a * n %s b + base%s" % (k, op, k),
+            "    f%s := mk%s(%d)" % (k, k, rng.randint(1, 4)), "    g%s := f%s(%d)" % (k, k, rng.randint(0, 5)),
+            "    print(g%s(%d))" % (k, rng.randint(0, 9)), "    print(mk%s(%d)(%d)(%d))" % (k, rng.randint(0, 3), rng.randint(0, 3), rng.randint(0, 3)),
+            "    add%s := |n int| |x int| x + n" % k,
+            "    fs%s := [add%s(1), add%s(%d), mk%s(2)(3)]" % (k, k, k, rng.randint(0, 9), k),
+            "    print([f(%d) for f in fs%s])" % (rng.randint(0, 9), k),
+            "    m%s := Maker%s(f: add%s(%d), base: %d)" % (k, k, k, rng.randint(0, 9), rng.randint(0, 9)),
+            "    print(m%s.run(%d))" % (k, rng.randint(0, 9)),
+            "    comp%s := |f fn(int) int, h fn(int) int| |x int| h(f(x))" % k,
+            "    print(comp%s(add%s(%d), g%s)(%d))" % (k, k, rng.randint(0, 5), k, rng.randint(0, 5))]
+    return decls, body
+
+
+def shape_result_layers(rng, k):
+    # Failing functions giving optionals and tuples, `?` through both
+    # layers, `else` on each, a failing closure, and the error matched.
+    lim = rng.randint(0, 6)
+    decls = ["error struct Bad%s" % k, "    at int", "",
+             "fn find%s(xs List[int], n int) int? ! Bad%s" % (k, k), "    if n < 0", "        return Bad%s(at: n)" % k,
+             "    xs.get(n)", "",
+             "fn split%s(n int) (int, str?) ! Bad%s" % (k, k), "    if n > %d" % lim, "        return Bad%s(at: n)" % k,
+             '    (n * 2, if n % 2 == 0 then "even" else none)', "",
+             "fn chain%s(xs List[int], n int) int ! Bad%s" % (k, k), "    v := find%s(xs, n)? else 0" % k,
+             "    t := split%s(v)?" % k, "    t.0 + (t.1?.len() else -1)", ""]
+    xs = "[%s]" % ", ".join(str(rng.randint(0, 9)) for _ in range(rng.randint(1, 4)))
+    arg = lambda: rng.randint(-2, 5)
+    body = ["    xs%s := %s" % (k, xs), "    for i in [%d, %d, %d]" % (arg(), arg(), arg()),
+            "        r := chain%s(xs%s, i) else e" % (k, k), '            print("bad {e.at}")', "            continue",
+            "        print(r)", "    o%s := find%s(xs%s, %d) else none" % (k, k, k, arg()), "    print(o%s else -9)" % k,
+            "    t%s := split%s(%d) else (0, none)" % (k, k, arg()), '    print("{t%s.0} {t%s.1 else "-"}")' % (k, k),
+            "    f%s := |n int| split%s(n)" % (k, k), "    u%s := f%s(%d) else e" % (k, k, arg()),
+            "        match e", '            Bad%s => print("lambda {e.at}")' % k, "        (-1, none)", "    print(u%s)" % k]
+    return decls, body
+
+
+def shape_enum_tuple_guards(rng, k):
+    # `match` over tuples of two and three enums, payloads bound and
+    # compared in guards, nested payload enums, wildcards, and the match
+    # as a value.
+    decls = ["enum Sh%s" % k, "    Dot", "    Ln(n int)", "    Box(w int, h int)", "",
+             "enum Wrap%s" % k, "    Bare(s Sh%s)" % k, "    Two(a Sh%s, b Sh%s)" % (k, k), "    Empty", "",
+             "fn cmp%s(a Sh%s, b Sh%s, c Wrap%s) str" % (k, k, k, k), "    match (a, b, c)",
+             '        (Sh%s.Ln(x), Sh%s.Ln(y), _) if x == y => "same {x}"' % (k, k),
+             '        (Sh%s.Box(w, h), _, Wrap%s.Bare(Sh%s.Ln(n))) if w * h > n => "box wins {w * h}"' % (k, k, k),
+             '        (_, Sh%s.Box(w, _), Wrap%s.Two(Sh%s.Dot, Sh%s.Ln(n))) => "two {w} {n}"' % (k, k, k, k),
+             '        (Sh%s.Dot, Sh%s.Dot, Wrap%s.Empty) => "dots"' % (k, k, k),
+             '        (Sh%s.Ln(x), _, Wrap%s.Bare(s)) if x > %d => "long {x}"' % (k, k, rng.randint(0, 5)),
+             '        (x, y, _) => "other"', "",
+             "fn rank%s(p (Sh%s, int)) int" % (k, k), "    match p", "        (Sh%s.Box(w, h), n) if n > w => w + h + n" % k,
+             "        (Sh%s.Ln(x), n) => x - n" % k, "        (_, n) => n", ""]
+    def sh():
+        return rng.choice(["Sh%s.Dot" % k, "Sh%s.Ln(%d)" % (k, rng.randint(0, 4)),
+                           "Sh%s.Box(w: %d, h: %d)" % (k, rng.randint(0, 3), rng.randint(0, 3))])
+    def wr():
+        return rng.choice(["Wrap%s.Empty" % k, "Wrap%s.Bare(%s)" % (k, sh()), "Wrap%s.Two(a: %s, b: %s)" % (k, sh(), sh())])
+    body = ["    print(cmp%s(%s, %s, %s))" % (k, sh(), sh(), wr()) for _ in range(4)]
+    body += ["    ps%s := [(%s, %d), (%s, %d)]" % (k, sh(), rng.randint(0, 5), sh(), rng.randint(0, 5)),
+             "    print([rank%s(p) for p in ps%s])" % (k, k),
+             "    v%s := match (%s, %s)" % (k, sh(), sh()), "        (Sh%s.Ln(a), Sh%s.Ln(b)) if a < b => a * 10 + b" % (k, k),
+             "        (Sh%s.Box(w, h), Sh%s.Dot) => w - h" % (k, k), "        _ => -1", "    print(v%s)" % k]
+    return decls, body
+
+
+def shape_generator_par(rng, k):
+    # Generators (plain, generic, of records, of a module) read by `par
+    # for` comprehensions with filters and by a `par for` whose iterations
+    # each write their own element.
+    n = rng.randint(0, 7)
+    decls = ["fn evens%s(n int) Seq[int]" % k, "    for i in 0..n", "        if i % 2 == 0", "            yield i", "",
+             "fn each%s[T](xs List[T]) Seq[T]" % k, "    for x in xs", "        yield x", "",
+             "struct It%s" % k, "    id int", "    w float", "",
+             "fn items%s(n int) Seq[It%s]" % (k, k), "    for i in 0..n", "        yield It%s(id: i, w: i.to_float() / 2.0)" % k, ""]
+    body = ["    print([x * x par for x in evens%s(%d)])" % (k, n),
+            "    print([x + 1 par for x in evens%s(%d) if x > %d])" % (k, n, rng.randint(0, 4)),
+            "    print([s.len() par for s in each%s([\"a\", \"bcd\", \"\"])])" % k,
+            "    print([it.w * 2.0 par for it in items%s(%d)])" % (k, rng.randint(0, 5)),
+            "    print([it.id par for it in items%s(%d) if it.w > 0.5])" % (k, rng.randint(0, 5)),
+            "    mut out%s := [0 for _ in 0..%d]" % (k, n + 1),
+            "    par for i in 0..%d" % (n + 1), "        out%s[i] = i * %d" % (k, rng.randint(1, 5)), "    print(out%s)" % k]
+    return decls, body
+
+
+def shape_with_places(rng, k):
+    # `with` over a mutex in a list element, in a record's field and a
+    # field of a field, nested, and from tasks; the value read after.
+    n = rng.randint(1, 4)
+    decls = ["struct In%s" % k, "    c Mutex[int]", "    tag str", "", "struct Out%s" % k, "    inner In%s" % k, "    ms List[Mutex[int]]", "",
+             "fn bump%s(o Out%s, i int) int" % (k, k), "    with o.inner.c as mut v", "        v += i",
+             "        with o.ms[i % 2] as mut w", "            w += i * 2", "    i", ""]
+    body = ["    o%s := Out%s(inner: In%s(c: Mutex(%d), tag: \"t\"), ms: [Mutex(0), Mutex(%d)])" % (k, k, k, rng.randint(0, 9), rng.randint(0, 9)),
+            "    mut g%s := TaskGroup[int]()" % k, "    for i in 0..%d" % n, "        g%s.add(spawn bump%s(o%s, i))" % (k, k, k),
+            "    print((g%s.wait_all() else []).sum())" % k,
+            "    with o%s.ms[%d] as mut v" % (k, rng.randint(0, 1)), "        v *= %d" % rng.randint(1, 3),
+            "    print(o%s.inner.c.get())" % k, "    print([m.get() for m in o%s.ms])" % k]
+    return decls, body
+
+
+SIZED_KINDS = [("i8", -100, 100), ("u8", 0, 250), ("i16", -3000, 3000), ("u16", 0, 60000), ("i32", -99999, 99999),
+               ("u32", 0, 99999), ("u64", 0, 99999)]
+
+
+def shape_sized_compound(rng, k):
+    # Every compound assignment on a sized integer and on f32, in a loop,
+    # on a record's field and a list element, with values kept in range,
+    # converted to every other kind and back.
+    ty, lo, hi = rng.choice(SIZED_KINDS)
+    v, d = rng.randint(max(lo, 0), min(hi, 90)), rng.randint(1, 5)
+    conv = rng.sample([t for t, _, _ in SIZED_KINDS if t != ty] + ["int", "float", "f32"], 3)
+    decls = ["struct Acc%s" % k, "    n %s" % ty, "    f f32", ""]
+    body = ["    mut a%s := (%d).to_%s()" % (k, v, ty), "    a%s += (%d).to_%s()" % (k, d, ty), "    a%s -= (%d).to_%s()" % (k, d, ty),
+            "    a%s *= (2).to_%s()" % (k, ty), "    a%s /= (%d).to_%s()" % (k, d, ty), "    a%s %%= (%d).to_%s()" % (k, d + 3, ty),
+            "    print(a%s)" % k, "    mut r%s := Acc%s(n: a%s, f: (%d.5).to_f32())" % (k, k, k, rng.randint(0, 9)),
+            "    for i in 0..%d" % rng.randint(1, 4), "        r%s.n += (1).to_%s()" % (k, ty), "        r%s.f *= (1.5).to_f32()" % k,
+            "        r%s.f -= (0.25).to_f32()" % k, "    r%s.f /= (2.0).to_f32()" % k, '    print("{r%s.n} {r%s.f}")' % (k, k),
+            "    mut xs%s := [a%s, r%s.n]" % (k, k, k), "    xs%s[0] += (%d).to_%s()" % (k, d, ty), "    xs%s[1] -= xs%s[1]" % (k, k),
+            "    print(xs%s)" % k]
+    for c in conv:
+        back = "" if c in ("float", "f32") else ".to_%s()" % ty
+        if c == "float":
+            body.append("    print(a%s.to_float())" % k)
+        else:
+            body.append("    print(a%s.to_%s()%s)" % (k, c, back if c != "int" else ".to_%s()" % ty))
+    return decls, body
+
+
+def interp_spec(rng, kind):
+    # A format specification by its grammar, [[fill]align][+][0][width][,][.decimals][x|b|e],
+    # of the parts the kind of value takes.
+    s = ""
+    if rng.random() < 0.6:
+        s += rng.choice(["", "*", "-", "0"]) + rng.choice("<>^")
+    if kind in ("int", "float") and rng.random() < 0.3:
+        s += "+"
+    if kind in ("int", "float") and not s and rng.random() < 0.3:
+        s += "0"
+    if rng.random() < 0.7:
+        s += str(rng.randint(1, 12))
+    if kind == "int" and rng.random() < 0.2:
+        s += ","
+    if kind == "float" and rng.random() < 0.5:
+        s += "." + str(rng.randint(0, 4))
+    if kind == "int" and rng.random() < 0.3:
+        s += rng.choice("xb")
+    if kind == "float" and rng.random() < 0.2:
+        s += "e"
+    return s
+
+
+def shape_interp_every(rng, k):
+    # Interpolation with specifications made by their grammar over values
+    # of every kind: int, each sized kind, float, f32, str, char, bool, a
+    # list, a tuple, an optional, an enum, a record, and expressions.
+    decls = ["enum Hue%s" % k, "    Red", "    Tint(v int)", "", "struct Pt%s" % k, "    x int", "    y float", ""]
+    ty, lo, hi = rng.choice(SIZED_KINDS)
+    vals = [("%d" % rng.randint(-999, 9999), "int"), ("(%d).to_%s()" % (rng.randint(max(lo, 0), min(hi, 200)), ty), "int"),
+            ("%d.%d" % (rng.randint(-99, 99), rng.randint(0, 999)), "float"), ("(%d.25).to_f32()" % rng.randint(0, 9), "float"),
+            ('"%s"' % rng.choice(["ab", "", "xyz"]), "text"), ("'%s'" % rng.choice("qZ#"), "text"),
+            (rng.choice(["true", "false"]), "text"), ("[1, 2]", "text"), ('(3, "t")', "text"),
+            ("[5].get(%d)" % rng.randint(0, 1), "text"), ("Hue%s.Tint(%d)" % (k, rng.randint(0, 9)), "text"),
+            ("Hue%s.Red" % k, "text"), ("Pt%s(x: 1, y: 2.5)" % k, "text"), ("x%s * 3 - 1" % k, "int"),
+            ("x%s.to_float() / 7.0" % k, "float")]
+    rng.shuffle(vals)
+    holes = ["{%s:%s}" % (v, interp_spec(rng, kind)) if rng.random() < 0.8 else "{%s}" % v for v, kind in vals]
+    holes = [h.replace(":}", "}") for h in holes]
+    body = ["    x%s := %d" % (k, rng.randint(-50, 50))]
+    for i in range(0, len(holes), 4):
+        body.append('    print("%s")' % "|".join(holes[i:i + 4]))
+    return decls, body
+
+
+def shape_three_module_consts(rng, k):
+    # Constants and enums across three modules: the first declares an enum
+    # and constants, the second computes its own from them and matches the
+    # enum, the program reads both through names and aliases.
+    a, b = "ka%s" % k, "kb%s" % k
+    n = rng.randint(1, 9)
+    mod_a = ["pub N := %d" % n, "pub XS := [N, N + 1, %d]" % rng.randint(0, 9), 'pub NAME := "a{N}"', "",
+             "pub enum Mode", "    Off", "    On(level int)", "", "pub DEF := Mode.On(N)", "pub MODES := [Mode.Off, DEF]", ""]
+    mod_b = ["use %s" % a, "use %s as ka" % a, "", "pub M := %s.N * %d" % (a, rng.randint(1, 4)), "pub YS := [x + M for x in ka.XS]",
+             'pub TITLE := "{ka.NAME}-{M}"', "pub BEST := %s.Mode.On(M)" % a, "",
+             "pub fn level(m ka.Mode) int", "    match m", "        ka.Mode.On(l) if l > %d => l" % rng.randint(0, 12),
+             "        ka.Mode.On(l) => -l", "        ka.Mode.Off => 0", ""]
+    decls = ["use %s" % a, "use %s" % b, "use %s as z%s" % (b, k), "",
+             "TOTAL%s := %s.N + z%s.M + %s.XS.len()" % (k, a, k, b and a), 'BANNER%s := "{z%s.TITLE}/{%s.NAME}"' % (k, k, a),
+             "LEVELS%s := [%s.level(m) for m in %s.MODES]" % (k, b, a), ""]
+    body = ["    print(TOTAL%s)" % k, "    print(BANNER%s)" % k, "    print(LEVELS%s)" % k, "    print(z%s.YS)" % k,
+            "    print(%s.level(z%s.BEST))" % (b, k), "    print(%s.level(%s.Mode.On(%d)))" % (b, a, rng.randint(0, 20)),
+            "    match %s.DEF" % a, '        %s.Mode.On(l) if l == z%s.M => print("same")' % (a, k),
+            '        %s.Mode.On(l) => print("on {l}")' % a, '        %s.Mode.Off => print("off")' % a]
+    return decls, body, [(a, mod_a), (b, mod_b)]
+
+
+def shape_sibling_names(rng, k):
+    # One name bound in sibling scopes with other types (the branches of an
+    # `if`, `match` arms, loops one after another, closures' parameters
+    # and locals), never shadowing one in an enclosing scope.
+    decls = ["fn pick%s(n int) str" % k, "    if n > %d" % rng.randint(0, 5), "        v := n * 2", '        return "big {v}"',
+             "    elif n == 0", '        v := "zero"', "        return v", "    else", "        v := n.to_float() / 2.0",
+             '        return "small {v}"', ""]
+    body = ["    for v in [%d, %d, 0]" % (rng.randint(-3, 9), rng.randint(-3, 9)), "        print(pick%s(v))" % k,
+            "    for v in [\"a\", \"bc\"]", "        print(v.len())",
+            "    f%s := |v int| v + 1" % k, "    g%s := |v str| v.len() * 2" % k, "    h%s := |v int| v * 3 - 1" % k,
+            "    print(f%s(%d) + g%s(\"xy\") + h%s(%d))" % (k, rng.randint(0, 9), k, k, rng.randint(0, 9)),
+            "    e%s := [%d].get(%d)" % (k, rng.randint(0, 9), rng.randint(0, 1)), "    if v := e%s" % k, "        print(v)",
+            "    else", "        v := \"none\"", "        print(v)", "    if t%s := [%d, %d].get(1)" % (k, rng.randint(0, 9), rng.randint(0, 9)), "        v := t%s + 1" % k,
+            "        print(v)", "    mut acc%s := 0" % k, "    for i in 0..%d" % rng.randint(1, 4), "        v := i * i", "        acc%s += v" % k,
+            "    print(acc%s)" % k]
+    return decls, body
+
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
@@ -2333,7 +2591,9 @@ SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, sha
           shape_labelled_nested, shape_method_interp, shape_bounded_defaults, shape_optional_equality,
           shape_sized_literals, shape_optional_mix, shape_generic_text_fail, shape_tuple_optionals, shape_module_params,
           shape_generic_nested_match, shape_map_items_closures, shape_module_const_kinds, shape_module_generic_traits,
-          shape_optional_tuples_fns, shape_sized_conversions, shape_task_results]
+          shape_optional_tuples_fns, shape_sized_conversions, shape_task_results, shape_default_chains,
+          shape_closure_makers, shape_result_layers, shape_enum_tuple_guards, shape_generator_par, shape_with_places,
+          shape_sized_compound, shape_interp_every, shape_three_module_consts, shape_sibling_names]
 
 
 def shape_programs():

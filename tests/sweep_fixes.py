@@ -34,7 +34,14 @@ blank lines between its lines and comments after them (drawn by S), so a
 fix's target and the place it writes (a binding's `mut`, a signature's
 result) lie far apart: the fixed copy must keep every comment as well.
 
-usage: sweep_fixes.py [--habits|--mistakes] ZYL_EXE [--seed S] [--apart S] [WORD...]   (only inputs whose path holds a WORD)
+With --several N (--mistakes), each mistake goes into its copy with N - 1
+others of the same program (drawn by --seed, each at a place of its own,
+each an error alone): the certain fixes `zyl check` writes for them all
+at once (checked again while it writes more) must not add errors, a copy they
+leave clean must print what the program does, and the text must be what
+writing the mistakes one at a time, each fixed before the next, gives.
+
+usage: sweep_fixes.py [--habits|--mistakes] ZYL_EXE [--seed S] [--apart S] [--several N] [WORD...]   (only inputs whose path holds a WORD)
 Runs ZYL_JOBS programs at a time; needs ZYL_ROOT.
 """
 import os
@@ -48,7 +55,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 from sweep_common import code_end, command_line
 
-ROOT, EXE, OPTS, MODE, WORDS = command_line(__doc__, "sweep_fixes", {"--seed": "", "--apart": ""},
+ROOT, EXE, OPTS, MODE, WORDS = command_line(__doc__, "sweep_fixes", {"--seed": "", "--apart": "", "--several": ""},
                                              ("--habits", "--mistakes"), True)
 HABIT_MODE = MODE == "--habits"
 MISTAKE_MODE = MODE == "--mistakes"
@@ -2086,6 +2093,118 @@ def sweep_mistake(job):
         shutil.rmtree(work, ignore_errors=True)
 
 
+ALONE = {}
+
+
+def alone(j, fixed=False):
+    """The errors of mistake j written alone into its program (none: a
+    mistake that only warns, whose copy needn't print the same), or with
+    fixed those `zyl fix` leaves of them."""
+    if j not in ALONE:
+        base, (old, new) = MISTAKES[j]
+        work = tempfile.mkdtemp(prefix="sweep_alone")
+        try:
+            text = open(os.path.join(ROOT, "tests", "mistakes", base + ".zyl")).read()
+            broken = text.replace(old, new, 1)
+            with open(os.path.join(work, "p.zyl"), "w") as f:
+                f.write(broken)
+            ALONE[j] = (errors("p.zyl", work)[0], fix_in(work, broken)[1])
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    return ALONE[j][1 if fixed else 0]
+
+
+def several(k, count):
+    """Mistake k and count - 1 others of its program, each of one piece, an
+    error when alone and at a place of its own in the program's text, or
+    None."""
+    base, *edits = MISTAKES[k]
+    text = open(os.path.join(ROOT, "tests", "mistakes", base + ".zyl")).read()
+    rng = random.Random("%s %d" % (OPTS["--seed"], k))
+    picked, spans = [], []
+    others = [j for j, m in enumerate(MISTAKES) if m[0] == base and len(m) == 2 and j != k]
+    rng.shuffle(others)
+    for j in ([k] if len(edits) == 1 else []) + others:
+        old = MISTAKES[j][1][0]
+        at = text.find(old)
+        if at >= 0 and all(at + len(old) <= a or b <= at for a, b in spans) and alone(j):
+            picked.append(j)
+            spans.append((at, at + len(old)))
+        if len(picked) == count:
+            return base, text, picked, spans
+    return None
+
+
+def fix_in(work, text):
+    """The text `zyl check` leaves after its certain fixes, checked again
+    while it writes more (as a user runs it again), and its errors: several
+    mistakes take more of its rounds than one. `zyl fix` would write the
+    offered fixes too."""
+    name = os.path.join(work, "p.zyl")
+    with open(name, "w") as f:
+        f.write(text)
+    for _ in range(8):
+        subprocess.run([EXE, "check", "p.zyl"], cwd=work, env=ENV, capture_output=True, text=True, timeout=300)
+        now = open(name).read()
+        if now == text:
+            break
+        text = now
+    after, out = errors("p.zyl", work)
+    return text, after, out
+
+
+def sweep_several(k):
+    chosen = several(k, int(OPTS["--several"]))
+    if not chosen:
+        return None
+    base, text, picked, spans = chosen
+    what = f"mistakes {picked} ({base}): " + "; ".join(f"{MISTAKES[j][1][0]!r} -> {MISTAKES[j][1][1]!r}" for j in picked)
+    broken = text
+    for j, (a, b) in sorted(zip(picked, spans), key=lambda x: -x[1][0]):
+        broken = broken[:a] + MISTAKES[j][1][1] + broken[b:]
+    work = tempfile.mkdtemp(prefix="sweep_several")
+    try:
+        with open(os.path.join(work, "p.zyl"), "w") as f:
+            f.write(broken)
+        before, _ = errors("p.zyl", work)
+        together, after, out = fix_in(work, broken)
+        found = []
+        # An error one of the mistakes shows alone, or that its fixes leave
+        # alone, isn't new: another's syntax error hid it until mended.
+        seen = set(before) | {e for j in picked for e in alone(j) + alone(j, True)}
+        new = [e for e in after if e not in seen and (not HIDDEN.search(e[1]) or "there is no module" in e[1])]
+        if new:
+            found.append("new errors: " + "; ".join(f"[{r}] {m}" for r, m in new))
+        if not after and "warning[type.coll.23]" not in out:
+            code, got, _ = run(["run", "p.zyl"], work)
+            want = subprocess.run([EXE, "run", os.path.join(ROOT, "tests", "mistakes", base + ".zyl")], env=ENV,
+                                  capture_output=True, text=True, timeout=300).stdout
+            if code != 0 or got != want:
+                found.append(f"the fixed program prints other output (status {code})")
+        # One at a time: each mistake written into what the fixes of the
+        # ones before left, at its first place there as alone.
+        apart = text
+        for j in picked:
+            old, new_text = MISTAKES[j][1]
+            if old not in apart:
+                apart = None
+                break
+            apart, _, _ = fix_in(work, apart.replace(old, new_text, 1))
+        if apart is not None and apart != together:
+            with open(os.path.join(work, "together.zyl"), "w") as f:
+                f.write(together)
+            diff = subprocess.run(["diff", "-", os.path.join(work, "together.zyl")], input=apart, capture_output=True,
+                                  text=True).stdout
+            found.append("all at once differs from one at a time (< one at a time, > all at once):\n" + diff)
+        if not found:
+            return None
+        return what + ": " + "; ".join(found) + "\n" + "\n".join(out.splitlines()[:10])
+    except subprocess.TimeoutExpired:
+        return what + ": timed out"
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     inputs = sorted(os.path.join(d, f) for d, _, fs in os.walk(CASES) for f in fs if f.endswith(".zyl"))
     words = WORDS
@@ -2097,6 +2216,8 @@ def main():
         work, jobs = sweep_habit, [(f, h) for f in inputs if runnable(f) for h in HABITS]
     if MISTAKE_MODE:
         work, jobs = sweep_mistake, [(k, m) for k, m in enumerate(MISTAKES) if not words or m[0] in words]
+        if OPTS["--several"]:
+            work, jobs = sweep_several, [k for k, m in enumerate(MISTAKES) if not words or m[0] in words]
     with ThreadPoolExecutor(int(os.environ.get("ZYL_JOBS", "2"))) as pool:
         for r in pool.map(work, jobs):
             if r:

@@ -101,19 +101,29 @@ struct Engine {
     // The loader's diagnostics while there are any with a certain fix:
     // the checker's are placed against code the parser may not have read
     // whole. They come first in the list.
-    static std::vector<report::Diag> round_diags(const Found& f) {
+    static std::vector<report::Diag> round_diags(const Found& f, bool loader) {
         size_t n = std::min(size_t(f.syntax_errors), f.diags.size());
-        std::vector<report::Diag> loader(f.diags.begin(), f.diags.begin() + std::ptrdiff_t(n));
-        if (has_sure_fix(loader)) return loader;
+        if (loader) return std::vector<report::Diag>(f.diags.begin(), f.diags.begin() + std::ptrdiff_t(n));
         return std::vector<report::Diag>(f.diags.begin() + std::ptrdiff_t(n), f.diags.end());
     }
-    static bool loader_round(const Found& f) {
-        size_t n = std::min(size_t(f.syntax_errors), f.diags.size());
-        return has_sure_fix(std::vector<report::Diag>(f.diags.begin(), f.diags.begin() + std::ptrdiff_t(n)));
+    static bool loader_round(const Found& f) { return has_sure_fix(round_diags(f, true)); }
+
+    // The certain fixes of a round: the loader's while it has any not
+    // taken back, then the checker's, so a loader fix left out doesn't
+    // hold back the checker's fixes of other lines.
+    std::vector<std::pair<std::string, std::vector<fixrun::Diag>>> picks(const Found& f, bool& loader) {
+        loader = loader_round(f);
+        auto all = picks_of(f, round_diags(f, loader));
+        if (all.empty() && loader) {
+            loader = false;
+            all = picks_of(f, round_diags(f, false));
+        }
+        return all;
     }
 
     // The certain fixes of a diagnosis, file by file, not yet refused.
-    std::vector<std::pair<std::string, std::vector<fixrun::Diag>>> picks(const Found& f) {
+    std::vector<std::pair<std::string, std::vector<fixrun::Diag>>> picks_of(const Found& f,
+                                                                            const std::vector<report::Diag>& diags) {
         std::vector<std::pair<std::string, std::vector<fixrun::Diag>>> all;
         const auto& files = f.loaded->program.files;
         std::set<std::string> seen;
@@ -127,7 +137,7 @@ struct Engine {
             // The fix command's own run says where each diagnostic is, as
             // its later rounds do.
             bool own = opts.root && file.path == root_key;
-            std::vector<fixrun::Diag> ds = certain_picks(files, round_diags(f), file, own);
+            std::vector<fixrun::Diag> ds = certain_picks(files, diags, file, own);
             if (ds.empty()) continue;
             fixrun::Run& r = run_of(file.path);
             if (r.code >= 0) continue;  // unreadable: fixrun::begin said so
@@ -196,12 +206,46 @@ struct Engine {
         }
         return false;
     }
+    // The loader errors that carry no certain fix.
+    static int64_t unmended(const Found& f) {
+        int64_t n = 0;
+        for (size_t k = 0; k < std::min(size_t(f.syntax_errors), f.diags.size()); ++k) {
+            const auto& d = f.diags[k];
+            n += !d.warning && (d.edits.empty() || !d.edits[0].sure);
+        }
+        return n;
+    }
+    // A round of several fixes is judged as a whole: fewer errors may be
+    // one line's doing while another's fix traded its error, and a fix that
+    // adds or takes lines moves the others' lines. One that leaves more
+    // errors without a certain fix is taken back, and each fix judged by
+    // itself.
     static bool any_stranded(const std::vector<std::pair<std::string, std::vector<fixrun::Diag>>>& all,
                              const Found& after, const Found& before) {
         for (const auto& [file, ds] : all)
             for (const auto& d : ds)
                 if (stranded(after, before, file, d.pos.line)) return true;
         return false;
+    }
+
+    // After a round of several loader fixes that left more errors without
+    // a certain fix, each fix tried alone: those stranded by themselves are
+    // left out, and whether any was.
+    bool leave_out_stranded(const std::vector<std::pair<std::string, std::vector<fixrun::Diag>>>& all,
+                            const Found& current) {
+        bool any = false;
+        for (const auto& [file, ds] : all)
+            for (const auto& d : ds) {
+                Snapshot before = snapshot();
+                std::string text = run_of(file).text;
+                if (!step(file, {d})) continue;
+                Found trial = find();
+                restore(before);
+                if (trial.loaded && !stranded(trial, current, file, d.pos.line)) continue;
+                leave_out(file, d, text, current, trial);
+                any = true;
+            }
+        return any;
     }
 
     // A round that made things worse, again one fix at a time. A file
@@ -229,17 +273,36 @@ struct Engine {
         return current;
     }
 
+    bool step_all(const std::vector<std::pair<std::string, std::vector<fixrun::Diag>>>& all) {
+        bool any = false;
+        for (const auto& [file, ds] : all) any = step(file, ds) || any;
+        return any;
+    }
+
     void rounds(Found current) {
         for (int64_t k = 0; k < opts.max_rounds && current.loaded; ++k) {
-            auto all = picks(current);
+            bool loader = false;
+            auto all = picks(current, loader);
             if (all.empty()) return;
             Snapshot before = snapshot();
-            bool any = false;
-            for (const auto& [file, ds] : all) any = step(file, ds) || any;
-            if (!any) return;
-            ++out.rounds;
+            if (!step_all(all)) return;
             Found after = find();
-            bool loader = loader_round(current);
+            // Fewer errors may be one line's doing while another's fix
+            // traded its error, and a fix that adds or takes lines moves
+            // the others' lines: the stranded ones are found alone, and
+            // the rest tried again together, in a round not counted.
+            size_t fixes = 0;
+            for (const auto& [file, ds] : all) fixes += ds.size();
+            if (loader && fixes > 1 && after.loaded && unmended(after) > unmended(current)) {
+                Snapshot applied = snapshot();
+                restore(before);
+                if (leave_out_stranded(all, current)) {
+                    --k;
+                    continue;
+                }
+                restore(applied);
+            }
+            ++out.rounds;
             if (loader ? after.loaded && !any_stranded(all, after, current) : !worse(after, current)) {
                 current = std::move(after);
                 continue;

@@ -334,8 +334,17 @@ OptExpr Parser::comparison_tail(Expr&& lhs) {
     ast::Pos pos = bump().pos;
     if (*op == ast::BinOp::Lt && at_sym("-") && adjacent(op_index) && go_send(*left, op_index)) return std::nullopt;
     if (*op == ast::BinOp::Lt && at_sym(">") && adjacent(op_index)) {
-        error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL writes `<>` as `!=`", "write `!=`", "write `!=`",
-                  {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, "!=")});
+        // Beside a text it may be Elixir's or Haskell's join, which `!=`
+        // would make a comparison: offered, not written.
+        auto is_text = [](const ast::Expr& e) {
+            return e.kind() == ast::Expr::Kind::Str || e.kind() == ast::Expr::Kind::Interp;
+        };
+        TokTag next = i + 1 < (int64_t)tokens.size() ? tokens[size_t(i + 1)].tok.tag : TokTag::Eof;
+        bool text = is_text(*left) || next == TokTag::Str || next == TokTag::Interp;
+        error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL writes `<>` as `!=`",
+                  text ? "write `!=` to compare; texts are joined by interpolation, `\"{a}{b}\"`" : "write `!=`",
+                  "write `!=`", {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, "!=")});
+        if (text) diags.back().guess = true;
         return std::nullopt;
     }
     auto right = additive();

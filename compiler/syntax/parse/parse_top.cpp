@@ -88,6 +88,9 @@ void Parser::top_level() {
                 // `pub const X = 1`: the same habit as without `pub`, and `pub X := 1` is what it means.
                 public_lines.insert(p.line);
                 const_keyword(std::string(peek().text));
+            } else if (tag() == TokTag::Ident && c_function()) {
+                // Java's `public static int f(int a)` once its words are
+                // mended: the header as this language's, after the `pub`.
             } else {
                 unexpected("a declaration after `pub` (`fn`, `struct`, `enum`, `error`, `trait` or a constant)",
                            rules::code(Rule::mod_vis_1));

@@ -1091,7 +1091,9 @@ bool Parser::angle_arguments(int64_t from, int64_t comma, int64_t end) {
             edits.push_back(fix::span(p, ast::Pos{p.line, p.col + (two ? 2 : 1)}, two ? "]]" : "]"));
             if (angles == 0) close = k;
         } else if (!(tokens[k].tok.tag == TokTag::Ident || sym_is(tokens[k], ",") || sym_is(tokens[k], "[") ||
-                     sym_is(tokens[k], "]"))) {
+                     sym_is(tokens[k], "]") || sym_is(tokens[k], "?") || sym_is(tokens[k], "."))) {
+            // Names, optionals (`List<int?>`) and a module's types
+            // (`Map<str, geo.Pt>`) stand inside; anything else is no type.
             return false;
         }
     }
