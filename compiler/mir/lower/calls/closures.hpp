@@ -25,7 +25,9 @@ void restore_fn(Lower& lw, const FnState& s);
 Ids begin_nested(Lower& lw, const std::string& name, const Ty& result, const std::vector<Ty>& params, bool can_fail);
 void settle_zeros(Lower& lw, const Ty& r);
 bool raises_error(const Lower& lw);
-std::optional<std::vector<Capture>> captures_of(Lower& lw, const OrderedSet& free, const OrderedSet& skip, bool copy = true);
+// A closure literal `lit` may hold a local's storage (capture_shares).
+std::optional<std::vector<Capture>> captures_of(Lower& lw, const OrderedSet& free, const OrderedSet& skip, bool copy = true,
+                                                const ast::Expr::Closure* lit = nullptr);
 Val closure_object(Lower& lw, const std::string& name, const std::vector<Capture>& caps, const Ty& t);
 void load_captures(Lower& lw, int64_t env, const std::vector<Capture>& caps);
 bool nested_made(Lower& lw, const std::string& name, const ast::Pos& pos, size_t before);

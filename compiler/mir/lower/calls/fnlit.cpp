@@ -31,7 +31,8 @@ void restore_fn(Lower& lw, const FnState& s) {
     lw.instr.entry_vars = s.instr_entry_vars;
 }
 
-std::optional<std::vector<Capture>> captures_of(Lower& lw, const OrderedSet& free, const OrderedSet& skip, bool copy) {
+std::optional<std::vector<Capture>> captures_of(Lower& lw, const OrderedSet& free, const OrderedSet& skip, bool copy,
+                                                const ast::Expr::Closure* lit) {
     std::vector<std::string> sorted = free.keys();
     // A bare field or method of a method's receiver is reached through
     // `self`, so the function value carries `self` (the check reads it as
@@ -61,7 +62,7 @@ std::optional<std::vector<Capture>> captures_of(Lower& lw, const OrderedSet& fre
         if (copy && is_uniq(lw, t)) {
             // A unique value moves into the function value.
             if (const std::string* flag = uniq_flag_of(lw, *key)) uniq_take(lw, *key, *flag);
-        } else if (copy && is_shared_ty(t)) {
+        } else if (copy && is_shared_ty(t) && !(lit && capture_shares(lw, n, *key, *lit))) {
             // Captured by value: later changes in the enclosing function stay out.
             v = copy_value(lw, Val{v, t});
         }
@@ -193,7 +194,7 @@ OptVal lower_closure_lit(Lower& lw, const ast::Expr::Closure& c, const std::opti
         return lw.unsupported(c.pos, "a function literal with more than 8 float parameters");
     OrderedSet free;
     ast::expr_names(*c.body, free);
-    auto caps = captures_of(lw, free, skip);
+    auto caps = captures_of(lw, free, skip, true, &c);
     if (!caps) return std::nullopt;
     std::string name = "fnlit#" + std::to_string(lw.fnlits++);
     FnState outer = save_fn(lw);

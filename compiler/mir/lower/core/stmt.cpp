@@ -338,7 +338,7 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
     }
     // Every binding of a place copies; a copy whose source is not read
     // again becomes a move at the end of the function.
-    if (bind_shared(*this, s, *v)) {
+    if (bind_shared(*this, s, *v) || bind_temp_field(*this, s, *v)) {
         if (auto key = lookup(s.name)) note_handle_let(*this, *key, s.value);
         uniq_declared(*this, s.name, &s.value);
         return;

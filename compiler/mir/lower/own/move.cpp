@@ -1355,6 +1355,96 @@ bool sorts_in_place(Lower& lw, const ast::Expr& recv) {
     return true;
 }
 
+namespace {
+
+// Whether every use of var in e only reads it where it lies: an element of
+// numbers, texts or the like (`xs[i]`) or its length.
+bool reads_in_place(const Lower& lw, const ast::Expr& e, const std::string& var, const Ty& t, int64_t depth) {
+    if (depth > lower_depth_limit()) return false;
+    auto is_var = [&](const ast::Expr& x) {
+        const auto* n = std::get_if<ast::Expr::Name>(&x.v);
+        return n && n->name == var;
+    };
+    if (is_var(e)) return false;
+    if (const auto* i = std::get_if<ast::Expr::Index>(&e.v); i && is_var(*i->recv))
+        return t.tag == TyTag::List && !is_shared_ty(t.e()) && reads_in_place(lw, *i->index, var, t, depth + 1);
+    if (const auto* m = std::get_if<ast::Expr::Method>(&e.v); m && is_var(*m->recv)) return m->name == "len" && m->args.empty();
+    bool ok = true;
+    ast::for_each_child(
+        e, [&](const ast::Expr& x) { return !(ok = reads_in_place(lw, x, var, t, depth + 1)); },
+        [&](const ast::Stmt& x) { return !(ok = !names_in(x, var, 0)); });
+    return ok;
+}
+
+bool reads_in_place(const Lower& lw, const ast::Stmt& s, const std::string& var, const Ty& t, int64_t depth) {
+    if (depth > lower_depth_limit()) return false;
+    if (s.kind() == ast::Stmt::Kind::Defer || s.kind() == ast::Stmt::Kind::LocalFn) return !names_in(s, var, 0);
+    bool ok = true;
+    ast::for_each_child(
+        s, [&](const ast::Expr& x) { return !(ok = reads_in_place(lw, x, var, t, depth + 1)); },
+        [&](const ast::Stmt& x) { return !(ok = reads_in_place(lw, x, var, t, depth + 1)); });
+    return ok;
+}
+
+}  // namespace
+
+bool capture_shares(Lower& lw, const std::string& name, const std::string& key, const ast::Expr::Closure& lit) {
+    if (lw.opts.off("capshare") || lw.cells || lw.in_rt || lw.mut_walks > 0 || !lw.rest_body ||
+        lw.rest_fn != lw.fn_name || lw.rest_at >= lw.rest_body->size())
+        return false;
+    const auto& body = *lw.rest_body;
+    const auto* let = std::get_if<ast::Stmt::Let>(&body[lw.rest_at].v);
+    if (!let || let->otherwise || std::get_if<ast::Expr::Closure>(&let->value.v) != &lit) return false;
+    // An immutable local that owns its storage (a binding sharing it is
+    // borrowed: it never hands the storage on either).
+    std::string full = lw.fn_name + "|" + key;
+    if (!lw.owned.has(full) || !lw.read_only.has(full) || lw.param_keys.has(key)) return false;
+    Ty t = lw.var_ty.get_or(key, Ty::Unknown());
+    if (!tag_in(t, {TyTag::List, TyTag::Map, TyTag::Set}) || is_uniq(lw, t)) return false;
+    // No later statement or deferred one may hand the storage on (a last
+    // read that moves it), only read it where it lies.
+    for (size_t j = 0; j < body.size(); ++j) {
+        if (j > lw.rest_at ? !reads_in_place(lw, body[j], name, t, 0)
+                           : body[j].kind() == ast::Stmt::Kind::Defer && names_in(body[j], name, 0))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool dying_field(Lower& lw, const ast::Expr& e) {
+    if (e.kind() != ast::Expr::Kind::Member) return false;
+    const ast::Expr* x = &e;
+    for (int64_t d = 0; x->kind() == ast::Expr::Kind::Member; ++d) {
+        if (d > lower_depth_limit()) return false;
+        x = &*std::get<ast::Expr::Member>(x->v).recv;
+    }
+    // A call of a function of the program: its result is the caller's own,
+    // and a temporary nobody names again.
+    const auto* c = std::get_if<ast::Expr::Call>(&x->v);
+    if (!c || c->callee->kind() != ast::Expr::Kind::Name) return false;
+    const std::string& n = std::get<ast::Expr::Name>(c->callee->v).name;
+    if (lw.lookup(n)) return false;
+    const ast::FnDecl* f = lw.fn_decl.find(resolve_fn_key(lw, n));
+    return f && f->body && !f->ext;
+}
+
+}  // namespace
+
+// `xs := make(6).gaps`: the field's storage is bound as a borrow, as
+// bind_shared binds a field no code changes (the record may hold such a
+// field's storage): returning it copies, and nothing takes it.
+bool bind_temp_field(Lower& lw, const ast::Stmt::Let& s, const Val& v) {
+    if (lw.opts.off("tempfield") || lw.in_rt || s.mutable_ || !tag_in(v.ty, {TyTag::List, TyTag::Map, TyTag::Set}) ||
+        is_uniq(lw, v.ty) || !dying_field(lw, s.value))
+        return false;
+    std::string key = lw.declare(s.name, v.ty, v.id);
+    lw.param_keys.add(key);
+    note_read_only(lw, key);
+    return true;
+}
+
 void unpin_scope(Lower& lw) {
     std::string fn = lw.fn_name + "|";
     auto& pins = lw.let_pins;

@@ -45,6 +45,12 @@ bool self_changed(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr
 // of a local that owns its value, read there for the last time outside any
 // loop, whose storage nothing else holds (ZYL_OPT_OFF=sortedtake).
 bool sorts_in_place(Lower& lw, const ast::Expr& recv);
+// Whether the closure literal bound by the statement being lowered may hold
+// the local `key`'s storage rather than a copy: nothing can change it.
+// An immutable binding of a field of a call's result nobody names again
+// (`xs := make(6).gaps`), made without a copy; false when it is not one.
+bool bind_temp_field(Lower& lw, const ast::Stmt::Let& s, const Val& v);
+bool capture_shares(Lower& lw, const std::string& name, const std::string& key, const ast::Expr::Closure& lit);
 // A binding of a place rooted in an owned local that nothing after it in
 // its block changes may share the place's storage: marks it for bind_shared.
 void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at);

@@ -1,0 +1,1 @@
+mir ../run/memory/closure_shares.zyl "$ZYL_ROOT/compiler/rt/native"

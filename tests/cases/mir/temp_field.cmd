@@ -1,0 +1,1 @@
+mir ../run/memory/temp_field.zyl "$ZYL_ROOT/compiler/rt/native"

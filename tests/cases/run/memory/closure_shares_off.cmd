@@ -1,0 +1,1 @@
+run closure_shares.zyl

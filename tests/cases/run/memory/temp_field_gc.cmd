@@ -1,0 +1,1 @@
+run temp_field.zyl
