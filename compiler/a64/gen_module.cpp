@@ -182,6 +182,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, const codegen::Image& img, co
     mir::Ids order = al.order;
     if (opts.on("latchfirst"))
         codegen::latches_first(g, order, [&](int64_t h) { return size_t(h) < clears.size() && !clears[h].empty(); });
+    if (opts.on("checkedlast")) codegen::checked_copies_last(g, order);
     for (bool pool : {true, false}) {
         Gen gen;
         gen.a = new_asm();

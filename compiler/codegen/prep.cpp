@@ -228,6 +228,48 @@ void latches_first(const Func& f, Ids& order, const std::function<bool(int64_t)>
     }
 }
 
+namespace {
+
+// Whether block x is the checked copy of its sibling arm: both jump to one
+// block, with the same operations in the same order, the sibling's
+// unchecked where x's may trap.
+bool checked_copy(const Func& f, int64_t x, int64_t sib) {
+    const Block& a = f.blocks[x];
+    const Block& b = f.blocks[sib];
+    if (x == sib || a.term.kind != mir::TermKind::Jump || b.term.kind != mir::TermKind::Jump ||
+        a.term.targets != b.term.targets || a.insts.empty() || a.insts.size() != b.insts.size())
+        return false;
+    bool traps = false;
+    for (size_t k = 0; k < a.insts.size(); ++k) {
+        if (a.insts[k].opcode != b.insts[k].opcode || b.insts[k].site >= 0) return false;
+        traps = traps || a.insts[k].site >= 0;
+    }
+    return traps;
+}
+
+}  // namespace
+
+void checked_copies_last(const Func& f, Ids& order) {
+    std::vector<int64_t> preds(f.blocks.size(), 0);
+    for (const Block& b : f.blocks)
+        for (int64_t t : b.term.targets) preds.at(size_t(t)) += 1;
+    Ids last;
+    for (const Block& p : f.blocks) {
+        const mir::Term& t = p.term;
+        if (t.kind != mir::TermKind::Branch || t.targets.size() != 2) continue;
+        for (int k = 0; k < 2; ++k) {
+            int64_t x = t.targets[size_t(k)], sib = t.targets[size_t(1 - k)];
+            if (preds[size_t(x)] == 1 && checked_copy(f, x, sib)) last.push_back(x);
+        }
+    }
+    for (int64_t x : last) {
+        auto at = std::find(order.begin(), order.end(), x);
+        if (at == order.end() || at == order.begin()) continue;
+        order.erase(at);
+        order.push_back(x);
+    }
+}
+
 Func duplicate_returns(const Func& f) {
     Func g = f;
     int64_t n = int64_t(g.blocks.size());

@@ -35,6 +35,12 @@ mir::Ids block_order(const mir::Func& f, bool loop_next = false, bool eq_next = 
 // header (one that clears frame words as it starts, which a replayed test
 // skips) keeps its latch where it was.
 void latches_first(const mir::Func& f, mir::Ids& order, const std::function<bool(int64_t)>& busy);
+// The checked copy of a pair of arms that a guard chooses between (the
+// same operations, the other copy unchecked, both jumping to one block) is
+// laid out last: the guard's way falls through its unchecked copy into the
+// block after, with no jump over the checked one. Only the emitted layout
+// changes, as above.
+void checked_copies_last(const mir::Func& f, mir::Ids& order);
 mir::Func duplicate_returns(const mir::Func& f);
 int64_t wrap_block(const mir::Func& f, const mir::Ids& order, const mir::Doms& dom, const mir::Ids& marked);
 // Several wrap blocks, one closed region per group of marked blocks: for

@@ -143,6 +143,9 @@ struct Gen {
     // code of its own.
     std::vector<int64_t> after;
     std::vector<bool> absorbed;
+    // Sums never made ("addsum"): each is read only as the address of loads
+    // and stores a few instructions on, which address its two registers.
+    std::map<int64_t, std::pair<Reg, Reg>> sums;
     // Calls whose results have further words, and those words.
     std::map<int64_t, mir::Ids> words;
     // Per block, the stack words to clear once what they hold is dead.
@@ -229,6 +232,12 @@ struct Gen {
     void int_to_float(const mir::Inst& i);
     void list_word(const mir::Inst& i);
     void load_word(const mir::Inst& i);
+    // An unchecked sum of two registers whose every reader is a load or store
+    // through it, before any instruction but plain arithmetic, moves and
+    // memory words that leave both registers as they are.
+    bool sum_folds(const mir::Block& blk, size_t k) const;
+    // The word at off past the address v.
+    Mem word_at(int64_t v, int64_t off);
     void store_word(const mir::Inst& i);
     void stack_area(const mir::Inst& i);
     void arith(const mir::Inst& i);

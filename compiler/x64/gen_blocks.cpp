@@ -86,6 +86,7 @@ void Gen::clear_dead(int64_t b, int64_t k) {
 
 void Gen::gen_block(int64_t b) {
     if (size_t(b) < absorbed.size() && absorbed[b]) return;
+    sums.clear();
     const mir::Block blk = f.blocks.at(b);
     size_t n = blk.insts.size();
     int64_t fused = -1, masked = -1;
@@ -183,6 +184,8 @@ void Gen::gen_block(int64_t b) {
                    rmw_fuses(blk, k)) {
             rmw_store(i, blk.insts[k + 1]);
             k += 2;
+        } else if (role[k] == Fuse::None && opts.on("addsum") && sum_folds(blk, k)) {
+            sums[i.dst] = {gpr_at(loc[i.a]), gpr_at(loc[i.b])};
         } else if (k + 1 < n && role[k] == Fuse::None && role[k + 1] == Fuse::None && free[k + 1] &&
                    !load_of[k + 1] && opts.on("addrfold") && codegen::addr_folds(blk, k, uses) &&
                    !codegen::clears_after(clears, b, int64_t(k))) {

@@ -1,4 +1,6 @@
 // Instruction selection: one MIR instruction at a time, straight into bytes.
+#include <algorithm>
+
 #include "codegen/const_arith.hpp"
 #include "codegen/regalloc.hpp"
 #include "mir/opt/switch_words.hpp"
@@ -179,15 +181,48 @@ void Gen::list_word(const mir::Inst& i) {
     put_gpr(i.dst, d);
 }
 
+Mem Gen::word_at(int64_t v, int64_t off) {
+    if (auto it = sums.find(v); it != sums.end()) return at_index(it->second.first, it->second.second, 1, off);
+    return at(gpr(v, S0), off);
+}
+
+bool Gen::sum_folds(const mir::Block& blk, size_t k) const {
+    using mir::Opcode;
+    const mir::Inst& s = blk.insts[k];
+    if (s.opcode != Opcode::Add || s.site >= 0 || s.dst < 0 || s.argc() != 2 || s.a == s.b) return false;
+    if (is_float_val(s.dst) || !is_reg(loc.at(s.a)) || !is_reg(loc.at(s.b))) return false;
+    Reg ra = gpr_at(loc[s.a]), rb = gpr_at(loc[s.b]);
+    if (ra == S0 || ra == S1 || rb == S0 || rb == S1 || rb == RSP) return false;
+    int64_t left = uses.at(s.dst);
+    for (size_t t = k + 1; t < blk.insts.size() && left > 0; ++t) {
+        const mir::Inst& u = blk.insts[t];
+        const mir::Ids ops = u.operands();
+        int64_t reads = std::count(ops.begin(), ops.end(), s.dst);
+        if (reads > 0) {
+            bool word = (u.opcode == Opcode::Load || u.opcode == Opcode::Store) && u.a == s.dst && reads == 1;
+            if (!word || !fits_i32(u.imm)) return false;
+            left -= 1;
+        } else if (u.opcode != Opcode::Load && u.opcode != Opcode::Store && u.opcode != Opcode::Ldx &&
+                   u.opcode != Opcode::Stx && u.opcode != Opcode::Add && u.opcode != Opcode::Sub && u.opcode != Opcode::Mul &&
+                   u.opcode != Opcode::Const && u.opcode != Opcode::Copy && u.opcode != Opcode::Band &&
+                   u.opcode != Opcode::Bor && u.opcode != Opcode::Bxor) {
+            return false;
+        }
+        if (left > 0 && u.dst >= 0 && is_reg(loc.at(u.dst)) && (gpr_at(loc[u.dst]) == ra || gpr_at(loc[u.dst]) == rb))
+            return false;
+    }
+    return left == 0;
+}
+
 void Gen::load_word(const mir::Inst& i) {
-    Reg b = gpr(i.a, S0);
+    Mem m = word_at(i.a, i.imm);
     if (is_float_val(i.dst)) {
         Xmm r = out_xmm(i.dst, X0);
-        a.vmovsd_rm(r, at(b, i.imm));
+        a.vmovsd_rm(r, m);
         return put_xmm(i.dst, r);
     }
     Reg d = out_gpr(i.dst, RAX);
-    a.mov_rm(d, at(b, i.imm));
+    a.mov_rm(d, m);
     put_gpr(i.dst, d);
 }
 
@@ -195,11 +230,11 @@ void Gen::store_word(const mir::Inst& i) {
     int64_t x = i.a, y = i.b;
     if (is_float_val(y)) {
         Xmm s = xmm(y, X0);
-        return a.vmovsd_mr(at(gpr(x, S0), i.imm), s);
+        return a.vmovsd_mr(word_at(x, i.imm), s);
     }
-    Reg b = gpr(x, S0);
-    if (auto k = imm32(y)) return a.mov_mi32(at(b, i.imm), *k);
-    a.mov_mr(at(b, i.imm), gpr(y, RAX));
+    Mem m = word_at(x, i.imm);
+    if (auto k = imm32(y)) return a.mov_mi32(m, *k);
+    a.mov_mr(m, gpr(y, RAX));
 }
 
 void Gen::stack_area(const mir::Inst& i) {

@@ -262,7 +262,7 @@ bool Gen::rmw_fuses(const mir::Block& blk, size_t k) const {
 
 void Gen::rmw_store(const mir::Inst& load, const mir::Inst& op) {
     int64_t y = other_operand(op, load.dst);
-    Mem m = load.opcode == mir::Opcode::Load ? at(gpr(load.a, S0), load.imm)
+    Mem m = load.opcode == mir::Opcode::Load ? word_at(load.a, load.imm)
             : load.opcode == mir::Opcode::Ldx ? indexed_mem(load)
                                               : address(load);
     Alu aop = *rmw_alu(op.opcode);

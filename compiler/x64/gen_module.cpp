@@ -245,6 +245,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::F
     mir::Ids order = al.order;
     if (opts.on("latchfirst"))
         codegen::latches_first(g, order, [&](int64_t h) { return size_t(h) < gen.clears.size() && !gen.clears[h].empty(); });
+    if (opts.on("checkedlast")) codegen::checked_copies_last(g, order);
     auto lay_out = [&](Gen& gen, bool cold_pads) {
         gen.a.window = jl ? 32 : 0;
         gen.a.pad_early = jl && opts.on("padearly");

@@ -18,6 +18,11 @@ Reg Gen::gpr(int64_t v, Reg s) {
         a.fail("x64: missing operand");
         return s;
     }
+    if (auto it = sums.find(v); it != sums.end()) {
+        // A reader that wants the sum itself.
+        a.lea(s, at_index(it->second.first, it->second.second, 1, 0));
+        return s;
+    }
     int64_t l = loc.at(v);
     if (is_reg(l)) return gpr_at(l);
     if (is_slot(l)) {

@@ -43,6 +43,44 @@ TEST(Prep, BlockOrder) {
     EXPECT_EQ(block_order(f), (mir::Ids{0, 2, 1, 3}));
 }
 
+// A guard's checked copy goes last; arms that differ, or that trap alike,
+// stay where the order put them.
+TEST(Prep, CheckedCopiesLast) {
+    auto guarded = [](const std::string& fast, const std::string& slow, bool swapped) {
+        return "fn g(v0 int) int\n"
+               "  b0(v0 int):\n"
+               "    v1 int = const 2\n"
+               "    v2 int = const 1000\n"
+               "    v3 bool = le v0, v2\n" +
+               std::string(swapped ? "    branch v3, b2(), b1()\n" : "    branch v3, b1(), b2()\n") +
+               "  b1:\n" + fast + "    jump b3(v4)\n" +
+               "  b2:\n" + slow + "    jump b3(v4)\n" +
+               "  b3(v5 int):\n"
+               "    return v5";
+    };
+    const std::string plain = "    v4 int = mul v0, v1\n";
+    const std::string checked = "    v4 int = mul v0, v1 !s1\n";
+    const std::string other = "    v4 int = add v0, v1 !s1\n";
+    struct Case {
+        std::string fast, slow;
+        bool swapped;
+        mir::Ids order;
+    } cases[] = {
+        {plain, checked, false, {0, 1, 3, 2}},
+        {checked, plain, false, {0, 2, 3, 1}},
+        {plain, checked, true, {0, 1, 3, 2}},
+        {plain, other, false, {0, 1, 2, 3}},
+        {checked, checked, false, {0, 1, 2, 3}},
+        {plain, plain, false, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        mir::Func f = func(guarded(c.fast, c.slow, c.swapped));
+        mir::Ids order = {0, 1, 2, 3};
+        checked_copies_last(f, order);
+        EXPECT_EQ(order, c.order) << c.fast << c.slow << c.swapped;
+    }
+}
+
 TEST(Prep, BlockOrderEqualityFalseSideNext) {
     // `x == k` outside loops: the false side follows; two plain values, or
     // a test inside a loop, keep the first target next.

@@ -476,13 +476,18 @@ void inline_runtime_leaves(Module& m, const OptSwitches& sw) {
     // switch) into the functions that still call them: hash's key paths
     // called small_block for each new key, 4% of its instructions.
     int rounds = sw.off("rtleafround") ? 1 : 2;
+    bool floats = sw.on("floatleaf");
     std::set<std::string> done;
     for (int round = 0; round < rounds; ++round) {
         LeafSet set;
         auto leaf = [&](const Func& f) {
             // A declaration without a body (a unit test's module has no runtime) is no leaf.
-            if (f.blocks.empty() || !in_runtime_inline(f.name) || !inlinable_upto(f, false, round == 0 ? 12 : 16))
-                return false;
+            // A float helper of the maths (an exact product's error, a table's
+            // entry) may be larger: a call keeps no float register, so its
+            // caller saved and reloaded every float it held around each one.
+            int64_t limit = round == 0 ? 12 : 16;
+            if (floats && f.ret.tag == TyTag::Float) limit = 24;
+            if (f.blocks.empty() || !in_runtime_inline(f.name) || !inlinable_upto(f, false, limit)) return false;
             for (const Block& b : f.blocks)
                 for (const Inst& i : b.insts)
                     if (i.opcode == Opcode::Call) return false;

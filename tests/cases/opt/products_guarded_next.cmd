@@ -1,0 +1,1 @@
+mir --passes mulguard products_guarded_next.mir
