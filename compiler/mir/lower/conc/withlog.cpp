@@ -20,7 +20,10 @@
 // index of a list. A block on a record that calls its `mut self` methods
 // logs, before it starts, each field that it or those methods may change,
 // and works on a copy of each such field of lists, maps or records:
-// the fields it only reads stay uncopied (withfields).
+// the fields it only reads stay uncopied (withfields). A body that reads
+// a record, a list or a map out of the storage (`x := b.rows[i]`,
+// `c[k].to_json()`, through a map's value too) copies only what it reads,
+// as that leaves the storage, not the whole value (withread).
 #include <algorithm>
 
 #include "ast/walk.hpp"
@@ -99,24 +102,46 @@ struct Body {
         return plain_word(lw, e) && !is_uniq(lw, e) && !lw.opts.off("withmap") && !lw.opts.off("withlists");
     }
 
+    // The type of a record's field; none for anything else.
+    std::optional<Ty> field_ty(const std::optional<Ty>& t, const std::string& field) {
+        if (!t || t->tag != TyTag::Struct) return std::nullopt;
+        const auto* slots = lw.structs.find(t->n);
+        if (!slots) return std::nullopt;
+        for (const auto& [name, ty] : *slots)
+            if (name == field) return ty;
+        return std::nullopt;
+    }
+
     // The type of a path from var; none when a step isn't a struct's field
     // or a list's element, or an index isn't fine.
     std::optional<Ty> path_ty(const ast::Expr& e) {
         if (names(e, var)) return root;
-        if (const auto* m = std::get_if<ast::Expr::Member>(&e.v)) {
-            auto t = path_ty(*m->recv);
-            if (!t || t->tag != TyTag::Struct) return std::nullopt;
-            const auto* slots = lw.structs.find(t->n);
-            if (!slots) return std::nullopt;
-            for (const auto& [name, ty] : *slots)
-                if (name == m->name) return ty;
-            return std::nullopt;
-        }
+        if (const auto* m = std::get_if<ast::Expr::Member>(&e.v)) return field_ty(path_ty(*m->recv), m->name);
         if (const auto* i = std::get_if<ast::Expr::Index>(&e.v)) {
             auto t = path_ty(*i->recv);
             if ((word_map(t) || list_map(t)) && expr(*i->index)) return t->v();
             if (!t || t->tag != TyTag::List || !expr(*i->index)) return std::nullopt;
             return t->e();
+        }
+        return std::nullopt;
+    }
+
+    // What a block only reads: a value read out whole is copied as it
+    // leaves the storage (withread), so nothing of the storage escapes the
+    // block. Its paths may step through a map's value too, which no store
+    // of the block reaches in place.
+    std::vector<const ast::Expr*> copies;
+
+    bool reads_on() const { return !lw.opts.off("withread"); }
+
+    std::optional<Ty> read_ty(const ast::Expr& e) {
+        if (names(e, var)) return root;
+        if (const auto* m = std::get_if<ast::Expr::Member>(&e.v)) return field_ty(read_ty(*m->recv), m->name);
+        if (const auto* i = std::get_if<ast::Expr::Index>(&e.v)) {
+            auto t = read_ty(*i->recv);
+            if (!t || !expr(*i->index)) return std::nullopt;
+            if (t->tag == TyTag::Map && plain_word(lw, t->k())) return t->v();
+            if (t->tag == TyTag::List) return t->e();
         }
         return std::nullopt;
     }
@@ -146,7 +171,12 @@ struct Body {
     bool expr(const ast::Expr& e) {
         if (rooted(e, var)) {
             auto t = path_ty(e);
-            return t && plain_word(lw, *t);
+            if (t && plain_word(lw, *t)) return true;
+            if (!reads_on() || names(e, var)) return false;
+            auto r = read_ty(e);
+            if (!r || is_uniq(lw, *r)) return false;
+            if (!plain_word(lw, *r)) copies.push_back(&e);
+            return true;
         }
         if (const auto* m = std::get_if<ast::Expr::Method>(&e.v); m && rooted(*m->recv, var)) {
             auto t = path_ty(*m->recv);
@@ -171,8 +201,14 @@ struct Body {
             if ((m->name == "get" || m->name == "keys" || m->name == "values") && word_map(t))
                 return args_ok(m->args);
             // Measures that give no storage out.
-            if (m->name != "len" && m->name != "is_empty" && m->name != "contains") return false;
-            return t && args_ok(m->args);
+            bool measure = m->name == "len" || m->name == "is_empty" || m->name == "contains";
+            if (measure && t) return args_ok(m->args);
+            // A value's Json is built afresh from what it reads.
+            if ((measure || m->name == "to_json") && reads_on() && !names(*m->recv, var)) {
+                auto r = read_ty(*m->recv);
+                return r && !is_uniq(lw, *r) && args_ok(m->args);
+            }
+            return false;
         }
         if (const auto* c = std::get_if<ast::Expr::Call>(&e.v)) return expr(*c->callee) && args_ok(c->args);
         if (const auto* m = std::get_if<ast::Expr::Method>(&e.v)) return expr(*m->recv) && args_ok(m->args);
@@ -425,7 +461,9 @@ bool with_in_place(Lower& lw, const ast::Stmt::With& w, const Ty& e) {
         (e.tag != TyTag::Map || lw.opts.off("withmap")))
         return false;
     Body b{lw, w.var, e};
-    return b.block(w.body) && !(b.pushes && b.list_words) && !(b.pushes && b.pops);
+    if (!b.block(w.body) || (b.pushes && b.list_words) || (b.pushes && b.pops)) return false;
+    lw.with_copies.insert(lw.with_copies.end(), b.copies.begin(), b.copies.end());
+    return true;
 }
 
 std::optional<std::vector<std::pair<std::string, bool>>> with_fields(Lower& lw, const ast::Stmt::With& w,

@@ -156,6 +156,10 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
 OptVal Lower::lower_expr(const ast::Expr& e, const std::optional<Ty>& want) {
     if (!enter_nest(expr_pos(e))) return std::nullopt;
     OptVal v = lower_expr_in(*this, e, want);
+    // A value read out of a mutex's storage leaves it as a copy.
+    if (v && v->id >= 0 && !with_copies.empty() &&
+        std::find(with_copies.begin(), with_copies.end(), &e) != with_copies.end())
+        v->id = copy_value(*this, *v);
     leave_nest();
     return v;
 }

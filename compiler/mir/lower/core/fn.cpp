@@ -54,6 +54,7 @@ Ids Lower::begin_fn(const std::string& name, const Ty& result, const std::vector
     loops.clear();
     exits.clear();
     with_logs.clear();
+    with_copies.clear();
     set_log_mx = -1;
     param_keys = {};
     self_val = -1;

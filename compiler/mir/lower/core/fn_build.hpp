@@ -108,6 +108,9 @@ struct FnBuild {
     // `with` blocks open on a mutex's own storage (conc/withlog.cpp): the
     // variable's key and the mutex, whose undo log takes each store.
     std::vector<std::pair<std::string, int64_t>> with_logs;
+    // Reads out of such a block's storage that give a value of its own:
+    // the value read is copied as it is lowered (withread).
+    std::vector<const ast::Expr*> with_copies;
     // The mutex whose log the set method being lowered adds through, else -1.
     int64_t set_log_mx = -1;
 

@@ -1,0 +1,1 @@
+run with_read_copies.zyl
