@@ -86,7 +86,10 @@ void load_captures(Lower& lw, int64_t env, const std::vector<Capture>& caps) {
         int64_t v = t.is_float()
                         ? lw.emit(prim_inst(Prim::Loadf, {lw.op(Opcode::Add, {env, lw.konst(8 * at, Ty::Int())}, Ty::Int())}), t)
                         : load(lw, env, at, t);
-        lw.declare(caps[j].name, t, v);
+        std::string key = lw.declare(caps[j].name, t, v);
+        // The function value keeps its captures for its next call: what the
+        // body hands on of one (`|| xs`) is a copy, as of a parameter.
+        if (is_shared_ty(t) && !is_uniq(lw, t)) lw.param_keys.add(key);
     }
 }
 
