@@ -1416,9 +1416,12 @@ namespace {
 bool dying_field(Lower& lw, const ast::Expr& e) {
     if (e.kind() != ast::Expr::Kind::Member) return false;
     const ast::Expr* x = &e;
+    std::vector<const std::string*> path;  // the fields, outermost first
     for (int64_t d = 0; x->kind() == ast::Expr::Kind::Member; ++d) {
         if (d > lower_depth_limit()) return false;
-        x = &*std::get<ast::Expr::Member>(x->v).recv;
+        const auto& m = std::get<ast::Expr::Member>(x->v);
+        path.push_back(&m.name);
+        x = &*m.recv;
     }
     // A call of a function of the program: its result is the caller's own,
     // and a temporary nobody names again.
@@ -1426,8 +1429,21 @@ bool dying_field(Lower& lw, const ast::Expr& e) {
     if (!c || c->callee->kind() != ast::Expr::Kind::Name) return false;
     const std::string& n = std::get<ast::Expr::Name>(c->callee->v).name;
     if (lw.lookup(n)) return false;
-    const ast::FnDecl* f = lw.fn_decl.find(resolve_fn_key(lw, n));
-    return f && f->body && !f->ext;
+    std::string key = resolve_fn_key(lw, n);
+    const ast::FnDecl* f = lw.fn_decl.find(key);
+    const Sig* sig = lw.sigs.find(key);
+    if (!f || !f->body || f->ext || !sig) return false;
+    // Records all the way: a `ref` cell on the way (`keep(r).items`, a
+    // field that holds one) is shared with whoever else holds the cell.
+    Ty t = sig->ret;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        const auto* slots = t.tag == TyTag::Struct ? lw.structs.find(t.n) : nullptr;
+        if (!slots) return false;
+        auto at = std::find_if(slots->begin(), slots->end(), [&](const auto& sl) { return sl.first == **it; });
+        if (at == slots->end()) return false;
+        t = at->second;
+    }
+    return true;
 }
 
 }  // namespace
