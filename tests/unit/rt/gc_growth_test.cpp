@@ -229,8 +229,8 @@ TEST(RuntimeGcGrowth, TraceShowsIdleBlocksAndFreeChunks) {
     EXPECT_GE(most_idle, 0) << out.err;
 }
 
-// A heap that grows by more than a quarter between collections, past 16
-// MiB live: where three quarters of it are large objects without
+// A heap past 16 MiB live, growing by more than a quarter between collections:
+// where three quarters of it are large objects without
 // references (rows of ints) and they made its growth, marking it costs a
 // few words, and each collection leaves room of half its live bytes, so
 // the room left when the rows are dropped is half theirs; where it is
