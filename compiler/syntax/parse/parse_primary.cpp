@@ -118,6 +118,12 @@ OptExpr Parser::primary_keyword(ast::Pos pos) {
         return std::nullopt;
     }
     if (k == "fn" && go_func_in_args()) return std::nullopt;
+    // `v := with m as mut s` followed by a block: `with` gives no value.
+    if (k == "with") {
+        add_error(rules::code(Rule::gram_syntax_1), pos, "`with` is a statement and gives no value",
+                  "bind the name before it, `mut v := ...`, and assign it inside the block: `v = s.f()`");
+        return std::nullopt;
+    }
     if (k == "match") {
         add_error(rules::code(Rule::gram_syntax_1), pos, "`" + k + "` can't be part of a larger expression",
                   "bind the `" + k + "` to a name first, then use the name");

@@ -66,7 +66,12 @@ bool Parser::members_open(const std::string& rule, std::string_view what) {
     }
     i++;
     if (eat_indent()) return true;
-    add_error(rule, here(), std::string(what) + " needs an indented block of members", "indent each member by 4 spaces");
+    // `struct Sum` alone, as Rust's `struct Sum;`: a struct always has fields.
+    bool record = std::string_view(what).rfind("`struct ", 0) == 0;
+    add_error(rule, here(), std::string(what) + " needs an indented block of members",
+              record ? "indent each field by 4 spaces below it; a struct has at least one field: for a type that "
+                       "only carries methods, give it one or make it a variant of an enum"
+                     : "indent each member by 4 spaces");
     return false;
 }
 
