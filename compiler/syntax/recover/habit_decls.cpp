@@ -170,6 +170,13 @@ bool Parser::variant_block(int64_t k) const {
             if (!close || tokens[*close].pos.line != tokens[m].pos.line) return false;
             m = *close + 1;
         }
+        // Rust's `Num(value int),`, whose comma joins the next line: the
+        // enum's own fix takes the comma.
+        if (m < n && tokens[m].tok.tag == TokTag::Sym && tokens[m].tok.text == ",") {
+            m++;
+            lines++;
+            if (m < n && tokens[m].tok.tag != TokTag::Newline) continue;
+        }
         if (m >= n || tokens[m].tok.tag != TokTag::Newline) return false;
         m++;
         lines++;
