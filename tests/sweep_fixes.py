@@ -39,7 +39,9 @@ others of the same program (drawn by --seed, each at a place of its own,
 each an error alone): the certain fixes `zyl check` writes for them all
 at once (checked again while it writes more) must not add errors, a copy they
 leave clean must print what the program does, and the text must be what
-writing the mistakes one at a time, each fixed before the next, gives.
+writing the mistakes one at a time, each fixed before the next, gives in
+their order or the reverse (a mistake whose fix is only offered stops the
+check of the others).
 
 usage: sweep_fixes.py [--habits|--mistakes] ZYL_EXE [--seed S] [--apart S] [--several N] [WORD...]   (only inputs whose path holds a WORD)
 Runs ZYL_JOBS programs at a time; needs ZYL_ROOT.
@@ -2182,15 +2184,20 @@ def sweep_several(k):
             if code != 0 or got != want:
                 found.append(f"the fixed program prints other output (status {code})")
         # One at a time: each mistake written into what the fixes of the
-        # ones before left, at its first place there as alone.
-        apart = text
-        for j in picked:
-            old, new_text = MISTAKES[j][1]
-            if old not in apart:
-                apart = None
-                break
-            apart, _, _ = fix_in(work, apart.replace(old, new_text, 1))
-        if apart is not None and apart != together:
+        # ones before left, at its first place there as alone. A mistake
+        # whose fix is only offered stops the check of what comes after it,
+        # so the order matters: all at once must give what one of the two
+        # orders gives.
+        def one_at_a_time(order):
+            apart = text
+            for j in order:
+                old, new_text = MISTAKES[j][1]
+                if old not in apart:
+                    return None
+                apart, _, _ = fix_in(work, apart.replace(old, new_text, 1))
+            return apart
+        apart = one_at_a_time(picked)
+        if apart is not None and apart != together and one_at_a_time(picked[::-1]) not in (None, together):
             with open(os.path.join(work, "together.zyl"), "w") as f:
                 f.write(together)
             diff = subprocess.run(["diff", "-", os.path.join(work, "together.zyl")], input=apart, capture_output=True,

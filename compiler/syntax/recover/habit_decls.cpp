@@ -163,12 +163,21 @@ bool Parser::variant_block(int64_t k) const {
     int64_t lines = 0;
     for (int64_t m = j + 2; m < n;) {
         if (tokens[m].tok.tag == TokTag::Dedent) return lines > 0;
+        // Swift's `case Num(value int)`: the enum's own fix takes the word.
+        if (tokens[m].tok.text == "case" && m + 1 < n) m++;
         if (tokens[m].tok.tag != TokTag::Ident || !upper_ident(tokens[m].tok)) return false;
         m++;
         if (m < n && tokens[m].tok.tag == TokTag::Sym && tokens[m].tok.text == "(") {
             auto close = matching(m);
             if (!close || tokens[*close].pos.line != tokens[m].pos.line) return false;
             m = *close + 1;
+        }
+        // Rust's `Num(value int),`, whose comma joins the next line: the
+        // enum's own fix takes the comma.
+        if (m < n && tokens[m].tok.tag == TokTag::Sym && tokens[m].tok.text == ",") {
+            m++;
+            lines++;
+            if (m < n && tokens[m].tok.tag != TokTag::Newline) continue;
         }
         if (m >= n || tokens[m].tok.tag != TokTag::Newline) return false;
         m++;
