@@ -587,6 +587,7 @@ struct ArmWay {
     bool stored = false;
     bool wrote = false;  // the place changed: the record is not named again
     std::vector<std::string> names;
+    std::vector<std::string> borrowed;  // what patterns bind of it: a `mut` binding of one copies
 };
 
 struct ArmScan {
@@ -629,6 +630,36 @@ bool arm_step(ArmScan& a, const Node& x, const OrderedSet& found, ArmWay& w, boo
     return true;
 }
 
+// Whether a value may be a view of what one of the names holds: a path
+// from one, or what a method of such a path gives (`n.log.last()`).
+bool views_names(const ast::Expr& e, const std::vector<std::string>& names, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    switch (e.kind()) {
+        case K::Name: return std::find(names.begin(), names.end(), std::get<ast::Expr::Name>(e.v).name) != names.end();
+        case K::Member: return views_names(*std::get<ast::Expr::Member>(e.v).recv, names, depth + 1);
+        case K::Index: return views_names(*std::get<ast::Expr::Index>(e.v).recv, names, depth + 1);
+        case K::Method: {
+            const auto& m = std::get<ast::Expr::Method>(e.v);
+            return m.name != "len" && m.name != "contains" && m.name != "is_empty" &&
+                   views_names(*m.recv, names, depth + 1);
+        }
+        case K::OrElse: {
+            const auto& o = std::get<ast::Expr::OrElse>(e.v);
+            OrderedSet found;
+            ast::expr_names(e, found);
+            return views_names(*o.value, names, depth + 1) || names_any(found, names);
+        }
+        case K::Try: return views_names(*std::get<ast::Expr::Try>(e.v).expr, names, depth + 1);
+        case K::If:
+        case K::Match: {
+            OrderedSet found;
+            ast::expr_names(e, found);
+            return names_any(found, names);
+        }
+        default: return false;
+    }
+}
+
 bool arm_ways(ArmScan& a, std::vector<Span> spans, ArmWay w, int64_t depth) {
     if (depth > lower_depth_limit() || ++a.ways > 64) return false;
     while (!spans.empty()) {
@@ -653,8 +684,10 @@ bool arm_ways(ArmScan& a, std::vector<Span> spans, ArmWay w, int64_t depth) {
                 ArmWay in = w;
                 // What a pattern binds of the record is the record's storage too.
                 if (alias)
-                    for (const auto& b : binds.keys())
+                    for (const auto& b : binds.keys()) {
                         in.names.push_back(b);
+                        in.borrowed.push_back(b);
+                    }
                 if (arm.guard) {
                     OrderedSet g;
                     ast::expr_names(*arm.guard, g);
@@ -684,6 +717,13 @@ bool arm_ways(ArmScan& a, std::vector<Span> spans, ArmWay w, int64_t depth) {
         }
         if (found.has(a.name) && read_whole(a.lw, a.vt, s, a.name, 0, 0)) return false;
         if (!arm_step(a, s, found, w, mutates)) return false;
+        // What a binding reads of the record may be its storage too.
+        if (const auto* l = std::get_if<ast::Stmt::Let>(&s.v); l && views_names(l->value, w.names, 0) &&
+                                                                 !(l->mutable_ && views_names(l->value, w.borrowed, 0) &&
+                                                                   l->value.kind() == K::Name))
+            w.names.push_back(l->name);
+        else if (s.kind() == ast::Stmt::Kind::LetTuple && names_any(found, w.names))
+            return false;
         // A way may leave here: the place must hold what the record holds.
         if (exits(s, false, 0) && w.changed && !w.stored) return false;
     }
@@ -695,7 +735,7 @@ bool arm_ways(ArmScan& a, std::vector<Span> spans, ArmWay w, int64_t depth) {
 // as it was; the stores back marked in `stores`.
 bool take_across_arms(Lower& lw, const std::string& name, const Taken& t, const std::string& root, const Ty& vt,
                       const std::vector<std::string>& keys, const std::vector<ast::Stmt>& body, size_t from,
-                      std::vector<const ast::Expr*>& stores) {
+                      std::vector<const ast::Expr*>& stores, bool fixed) {
     if (lw.opts.off("takearms") || t.key) return false;
     std::set<std::string> seen;
     TouchCtx c{root, "", false, false, &seen};
@@ -709,7 +749,9 @@ bool take_across_arms(Lower& lw, const std::string& name, const Taken& t, const 
     ArmScan a{lw, t, name, vt, keys, c, {}, 0};
     ArmWay w;
     w.names.push_back(name);
-    if (!arm_ways(a, {{&body, from}}, w, 0) || a.stores.empty()) return false;
+    // An immutable binding never changes: with no store back it is a view
+    // of a place that no code changes while the binding is named (takeview).
+    if (!arm_ways(a, {{&body, from}}, w, 0) || (a.stores.empty() && (!fixed || lw.opts.off("takeview")))) return false;
     stores = a.stores;
     return true;
 }
@@ -718,7 +760,7 @@ bool take_across_arms(Lower& lw, const std::string& name, const Taken& t, const 
 // place is rooted in a local that owns its value, and body[from..] stores
 // into it before anything reads the root, changes the key or leaves.
 bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const std::vector<ast::Stmt>& body,
-              size_t from, std::vector<const ast::Expr*>* stores = nullptr) {
+              size_t from, std::vector<const ast::Expr*>* stores = nullptr, bool fixed = false) {
     if (lw.opts.off("takeplace") || lw.cells || lw.in_rt || lw.mut_walks > 0 || defers_pending(lw)) return false;
     auto t = taken_of(value);
     if (!t) return false;
@@ -766,7 +808,8 @@ bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const 
     // With no deferred code and no tasks, nothing runs after a trap to see
     // the caller's place half-changed: code between may trap as a local's.
     if (param && !lw.traps_seen && !lw.opts.off("takeunseen")) param = false;
-    if (record && stores && !param && take_across_arms(lw, name, *t, *root, vt, keys, body, from, *stores)) return true;
+    if (record && stores && !param && take_across_arms(lw, name, *t, *root, vt, keys, body, from, *stores, fixed))
+        return true;
     for (size_t j = from; j < body.size(); ++j) {
         const ast::Stmt& s = body[j];
         if (s.kind() == ast::Stmt::Kind::Assign) {
@@ -849,7 +892,7 @@ void note_take_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at) {
     const auto& s = std::get<ast::Stmt::Let>(body[at].v);
     if (s.otherwise && else_leaves(*s.otherwise)) return;
     std::vector<const ast::Expr*> stores;
-    if (!may_take(lw, s.name, s.value, body, at + 1, &stores)) return;
+    if (!may_take(lw, s.name, s.value, body, at + 1, &stores, !s.mutable_)) return;
     lw.take_mark = mark_at(lw, s.value);
     for (const ast::Expr* e : stores)
         lw.take_store.add(mark_at(lw, *e));
