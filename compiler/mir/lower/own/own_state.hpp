@@ -35,11 +35,12 @@ struct OwnState {
     // a copy, or empty: set before each statement (own/move.cpp).
     std::string let_mark;
     // The same for a binding that may take its place's value (own/take.cpp),
-    // and for a taken record the mark of its name where the block stores it
-    // back: noted with the binding's mark, then kept once the binding takes.
+    // and for a taken record the marks of its name where the block stores it
+    // back (one a way through the arms of a `match`): noted with the
+    // binding's mark, then kept once the binding takes.
     std::string take_mark;
-    std::string take_store;
-    std::string stores_back;
+    OrderedSet take_store;
+    OrderedSet stores_back;
     // The list value whose `sorted()` may sort it where it lies: the
     // receiver is an owned local's place read for the last time (sortedtake).
     int64_t sort_take = -1;

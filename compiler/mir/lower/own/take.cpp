@@ -4,6 +4,9 @@
 // the value instead of copying it. Until the store, the place holds a value
 // nobody observes; the store then overwrites it. The read-modify-write of a
 // list in a field, an element or a map entry costs no copy of the list.
+#include <set>
+
+#include "ast/loop_scan.hpp"
 #include "ast/walk.hpp"
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/core/ctx.hpp"
@@ -78,22 +81,22 @@ bool may_leave(const ast::Expr& e, int64_t depth);
 
 bool else_leaves(const ast::Else& o) { return o.kind() != ast::Else::Kind::Fallback; }
 
+// A deferred, locked, unsafe, handled or selecting block, or a local function.
+bool runs_apart(ast::Stmt::Kind k) {
+    using S = ast::Stmt::Kind;
+    return k == S::Defer || k == S::With || k == S::Unsafe || k == S::LocalFn || k == S::Select || k == S::Handle;
+}
+
 bool may_leave(const ast::Stmt& s, int64_t depth) {
-    if (depth > lower_depth_limit()) return true;
+    if (depth > lower_depth_limit() || runs_apart(s.kind())) return true;
     using S = ast::Stmt::Kind;
     switch (s.kind()) {
         case S::Break:
         case S::Continue:
-        case S::Return:
-        case S::Defer:
-        case S::With:
-        case S::Unsafe:
-        case S::LocalFn:
-        case S::Select: return true;
+        case S::Return: return true;
         case S::Let:
             if (const auto& l = std::get<ast::Stmt::Let>(s.v); l.otherwise && else_leaves(*l.otherwise)) return true;
             break;
-        case S::Handle: return true;
         default: break;
     }
     if (ast::yield_stmt_operand(s)) return true;
@@ -379,11 +382,385 @@ bool uses_root(Lower& lw, const OrderedSet& names, const std::string& root) {
     return false;
 }
 
+// The stores back inside the arms of a `match` (takearms). A record taken
+// is a view of the place's storage, so on every way through the rest of the
+// block what the place and the binding show must stay what copies would:
+// until a store back, nothing may see the place once the record changed; a
+// change to the place ends what may name the record; a way that ends
+// without a store leaves the record unchanged.
+
+// How code reaches the field the taken place goes through (`servers` of
+// `self.servers[to]`): read, or changed or handed whole.
+struct Touch {
+    bool read = false;
+    bool write = false;
+};
+
+struct TouchCtx {
+    std::string root;
+    std::string field;
+    bool element = false;  // the place is `root.field[k]`: its length never changes
+    bool callee = false;   // inside a method reached through the root: no locals known
+    std::set<std::string>* seen = nullptr;
+};
+
+// The first step a Member/Index chain takes from `root`: its field, "[]"
+// for an element of the root itself, "" for the root; none when e is not
+// such a chain.
+std::optional<std::string> field_from(const ast::Expr& e, const std::string& root, int64_t depth) {
+    if (depth > lower_depth_limit()) return std::nullopt;
+    if (e.kind() == K::Name)
+        return std::get<ast::Expr::Name>(e.v).name == root ? std::optional<std::string>("") : std::nullopt;
+    const ast::Expr* recv = nullptr;
+    if (e.kind() == K::Member) recv = &*std::get<ast::Expr::Member>(e.v).recv;
+    if (e.kind() == K::Index) recv = &*std::get<ast::Expr::Index>(e.v).recv;
+    if (!recv) return std::nullopt;
+    auto f = field_from(*recv, root, depth + 1);
+    if (f && f->empty()) return e.kind() == K::Member ? std::get<ast::Expr::Member>(e.v).name : std::string("[]");
+    return f;
+}
+
+void touch_expr(Lower& lw, const TouchCtx& c, const ast::Expr& e, Touch& out, int64_t depth);
+void touch_stmt(Lower& lw, const TouchCtx& c, const ast::Stmt& s, Touch& out, int64_t depth);
+
+// The keys along a chain rooted in the root are read as any code is.
+void touch_chain_keys(Lower& lw, const TouchCtx& c, const ast::Expr& e, Touch& out, int64_t depth) {
+    if (depth > lower_depth_limit()) {
+        out.write = true;
+        return;
+    }
+    if (e.kind() == K::Index) {
+        const auto& i = std::get<ast::Expr::Index>(e.v);
+        touch_expr(lw, c, *i.index, out, depth + 1);
+        touch_chain_keys(lw, c, *i.recv, out, depth + 1);
+    } else if (e.kind() == K::Member) {
+        touch_chain_keys(lw, c, *std::get<ast::Expr::Member>(e.v).recv, out, depth + 1);
+    }
+}
+
+// A method of the root's record reached from code: what its body does to
+// the field is what the call does.
+void touch_callee(Lower& lw, const TouchCtx& c, const std::string& method, Touch& out) {
+    const std::string key = lw.self_ty + "." + method;
+    const ast::FnDecl* f = c.root == "self" && !lw.self_ty.empty() ? lw.fn_decl.find(key) : nullptr;
+    if (!f || !f->body || f->ext || !f->generics.empty() || !f->receiver || lw.dispatch_fns.find(key) ||
+        lw.gen.inst_of.find(key) || c.seen->size() > 32) {
+        out.write = true;
+        return;
+    }
+    if (!c.seen->insert(key).second) return;
+    TouchCtx inner = c;
+    inner.callee = true;
+    inner.element = false;
+    Touch t;
+    for (const auto& st : *f->body)
+        touch_stmt(lw, inner, st, t, 0);
+    if (t.read || t.write) out.write = true;
+}
+
+bool reader_method(const std::string& m) {
+    return m == "len" || m == "contains" || m == "get" || m == "is_empty" || m == "last" || m == "first";
+}
+
+void touch_expr(Lower& lw, const TouchCtx& c, const ast::Expr& e, Touch& out, int64_t depth) {
+    if (depth > lower_depth_limit() || e.kind() == K::Closure || ast::yield_operand(e) ||
+        (e.kind() == K::Unary && std::get<ast::Expr::Unary>(e.v).op == ast::UnOp::Spawn)) {
+        out.write = true;
+        return;
+    }
+    bool bare = c.root == "self" && !lw.self_ty.empty();
+    if (e.kind() == K::Name) {
+        const std::string& n = std::get<ast::Expr::Name>(e.v).name;
+        if (n == c.root || (bare && n == c.field && (c.callee || !lw.lookup(n)))) out.write = true;
+        return;
+    }
+    if (e.kind() == K::Member || e.kind() == K::Index) {
+        if (auto f = field_from(e, c.root, 0)) {
+            if (*f == c.field) out.read = true;
+            touch_chain_keys(lw, c, e, out, depth + 1);
+            return;
+        }
+    }
+    if (e.kind() == K::Method) {
+        const auto& m = std::get<ast::Expr::Method>(e.v);
+        auto f = field_from(*m.recv, c.root, 0);
+        if (f && f->empty()) {
+            touch_callee(lw, c, m.name, out);
+        } else if (f && *f == c.field) {
+            bool whole = m.recv->kind() == K::Member;
+            if (!(m.name == "len" && whole && c.element && m.args.empty())) {
+                if (reader_method(m.name))
+                    out.read = true;
+                else
+                    out.write = true;
+            }
+            touch_chain_keys(lw, c, *m.recv, out, depth + 1);
+        } else if (f) {
+            touch_chain_keys(lw, c, *m.recv, out, depth + 1);
+        } else {
+            touch_expr(lw, c, *m.recv, out, depth + 1);
+        }
+        for (const auto& a : m.args)
+            touch_expr(lw, c, a.value, out, depth + 1);
+        return;
+    }
+    if (e.kind() == K::Call) {
+        const auto& call = std::get<ast::Expr::Call>(e.v);
+        if (bare && call.callee->kind() == K::Name) {
+            const std::string& n = std::get<ast::Expr::Name>(call.callee->v).name;
+            if ((c.callee || !lw.lookup(n)) && lw.fn_decl.has(lw.self_ty + "." + n)) touch_callee(lw, c, n, out);
+        }
+    }
+    ast::for_each_child(
+        e, [&](const ast::Expr& x) { touch_expr(lw, c, x, out, depth + 1); return out.write; },
+        [&](const ast::Stmt& x) { touch_stmt(lw, c, x, out, depth + 1); return out.write; });
+}
+
+void touch_stmt(Lower& lw, const TouchCtx& c, const ast::Stmt& s, Touch& out, int64_t depth) {
+    if (depth > lower_depth_limit() || s.kind() == ast::Stmt::Kind::LocalFn) {
+        out.write = true;
+        return;
+    }
+    if (const auto* a = std::get_if<ast::Stmt::Assign>(&s.v)) {
+        if (auto f = field_from(*a->target, c.root, 0)) {
+            if (f->empty() || *f == c.field) out.write = true;
+            touch_chain_keys(lw, c, *a->target, out, depth + 1);
+        } else {
+            touch_expr(lw, c, *a->target, out, depth + 1);
+        }
+        touch_expr(lw, c, a->value, out, depth + 1);
+        return;
+    }
+    if (const auto* f = std::get_if<ast::Stmt::For>(&s.v); f && f->mutable_) {
+        Touch t;
+        touch_expr(lw, c, *f->iter, t, depth + 1);
+        if (t.read) out.write = true;
+    }
+    ast::for_each_child(
+        s, [&](const ast::Expr& x) { touch_expr(lw, c, x, out, depth + 1); return out.write; },
+        [&](const ast::Stmt& x) { touch_stmt(lw, c, x, out, depth + 1); return out.write; });
+}
+
+// Whether a statement may leave the binding's block: a `return`, a `?` or
+// an `else` that leaves, or a `break` or `continue` of no loop inside it.
+bool exits(const ast::Stmt& s, bool in_loop, int64_t depth);
+
+bool exits(const ast::Expr& e, bool in_loop, int64_t depth) {
+    if (depth > lower_depth_limit() || e.kind() == K::Try) return true;
+    if (const auto* o = std::get_if<ast::Expr::OrElse>(&e.v); o && else_leaves(*o->otherwise)) return true;
+    return ast::for_each_child(
+        e, [&](const ast::Expr& x) { return exits(x, in_loop, depth + 1); },
+        [&](const ast::Stmt& x) { return exits(x, in_loop, depth + 1); });
+}
+
+bool exits(const ast::Stmt& s, bool in_loop, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    using S = ast::Stmt::Kind;
+    switch (s.kind()) {
+        case S::Return: return true;
+        case S::Break:
+        case S::Continue: return !in_loop;
+        case S::While:
+        case S::For: in_loop = true; break;
+        case S::Let:
+            if (const auto& l = std::get<ast::Stmt::Let>(s.v); l.otherwise && else_leaves(*l.otherwise)) return true;
+            break;
+        default: break;
+    }
+    return ast::for_each_child(
+        s, [&](const ast::Expr& x) { return exits(x, in_loop, depth + 1); },
+        [&](const ast::Stmt& x) { return exits(x, in_loop, depth + 1); });
+}
+
+// Statements whose code runs at another time or leaves in ways the scan
+// does not follow.
+bool odd_flow(const ast::Stmt& s, int64_t depth) {
+    if (depth > lower_depth_limit() || runs_apart(s.kind()) || holds_closure(s, 0)) return true;
+    bool odd = false;
+    ast::for_each_child(
+        s, [&](const ast::Expr&) { return false; }, [&](const ast::Stmt& x) { return (odd = odd_flow(x, depth + 1)); });
+    return odd;
+}
+
+struct ArmWay {
+    bool changed = false;  // the record differs from what a copy would leave in the place
+    bool stored = false;
+    bool wrote = false;  // the place changed: the record is not named again
+    std::vector<std::string> names;
+    std::vector<std::string> borrowed;  // what patterns bind of it: a `mut` binding of one copies
+};
+
+struct ArmScan {
+    Lower& lw;
+    const Taken& t;
+    const std::string& name;
+    const Ty& vt;
+    const std::vector<std::string>& keys;
+    TouchCtx touch;
+    std::vector<const ast::Expr*> stores;
+    int64_t ways = 0;
+};
+
+using Span = std::pair<const std::vector<ast::Stmt>*, size_t>;
+
+bool names_any(const OrderedSet& found, const std::vector<std::string>& names) {
+    for (const auto& n : names)
+        if (found.has(n)) return true;
+    return false;
+}
+
+// One piece of code run whole (a statement, a scrutinee, a guard).
+template <class Node>
+bool arm_step(ArmScan& a, const Node& x, const OrderedSet& found, ArmWay& w, bool mutates) {
+    Touch t;
+    if constexpr (std::is_same_v<Node, ast::Stmt>)
+        touch_stmt(a.lw, a.touch, x, t, 0);
+    else
+        touch_expr(a.lw, a.touch, x, t, 0);
+    bool named = names_any(found, w.names);
+    if (t.write) {
+        if (named || (w.changed && !w.stored)) return false;
+        w.wrote = true;
+    }
+    if (t.read && (w.changed || mutates) && !w.stored) return false;
+    if (named) {
+        if (w.wrote || (mutates && w.stored)) return false;
+        w.changed = w.changed || mutates;
+    }
+    return true;
+}
+
+// Whether a value may be a view of what one of the names holds: a path
+// from one, or what a method of such a path gives (`n.log.last()`).
+bool views_names(const ast::Expr& e, const std::vector<std::string>& names, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    switch (e.kind()) {
+        case K::Name: return std::find(names.begin(), names.end(), std::get<ast::Expr::Name>(e.v).name) != names.end();
+        case K::Member: return views_names(*std::get<ast::Expr::Member>(e.v).recv, names, depth + 1);
+        case K::Index: return views_names(*std::get<ast::Expr::Index>(e.v).recv, names, depth + 1);
+        case K::Method: {
+            const auto& m = std::get<ast::Expr::Method>(e.v);
+            return m.name != "len" && m.name != "contains" && m.name != "is_empty" &&
+                   views_names(*m.recv, names, depth + 1);
+        }
+        case K::OrElse: {
+            const auto& o = std::get<ast::Expr::OrElse>(e.v);
+            OrderedSet found;
+            ast::expr_names(e, found);
+            return views_names(*o.value, names, depth + 1) || names_any(found, names);
+        }
+        case K::Try: return views_names(*std::get<ast::Expr::Try>(e.v).expr, names, depth + 1);
+        case K::If:
+        case K::Match: {
+            OrderedSet found;
+            ast::expr_names(e, found);
+            return names_any(found, names);
+        }
+        default: return false;
+    }
+}
+
+bool arm_ways(ArmScan& a, std::vector<Span> spans, ArmWay w, int64_t depth) {
+    if (depth > lower_depth_limit() || ++a.ways > 64) return false;
+    while (!spans.empty()) {
+        auto& [body, at] = spans.back();
+        if (at >= body->size()) {
+            spans.pop_back();
+            continue;
+        }
+        const ast::Stmt& s = (*body)[at++];
+        if (const auto* ev = std::get_if<ast::Stmt::Eval>(&s.v); ev && ev->value.kind() == K::Match) {
+            const auto& m = std::get<ast::Expr::Match>(ev->value.v);
+            OrderedSet found;
+            ast::expr_names(*m.scrutinee, found);
+            bool alias = names_any(found, w.names);
+            if (exits(*m.scrutinee, false, 0) || !arm_step(a, *m.scrutinee, found, w, false)) return false;
+            for (const auto& arm : m.arms) {
+                OrderedSet binds;
+                ast::pattern_binds(arm.pat, binds);
+                if (binds.has(a.name) || binds.has(a.touch.root)) return false;
+                for (const auto& k : a.keys)
+                    if (binds.has(k)) return false;
+                ArmWay in = w;
+                // What a pattern binds of the record is the record's storage too.
+                if (alias)
+                    for (const auto& b : binds.keys()) {
+                        in.names.push_back(b);
+                        in.borrowed.push_back(b);
+                    }
+                if (arm.guard) {
+                    OrderedSet g;
+                    ast::expr_names(*arm.guard, g);
+                    if (exits(*arm.guard, false, 0) || !arm_step(a, *arm.guard, g, in, false)) return false;
+                }
+                std::vector<Span> next = spans;
+                next.push_back({&arm.body, 0});
+                if (!arm_ways(a, next, in, depth + 1)) return false;
+            }
+            return true;
+        }
+        if (const auto* as = std::get_if<ast::Stmt::Assign>(&s.v); as && !as->op && stores_into(*as->target, a.t)) {
+            if (as->value.kind() != K::Name || std::get<ast::Expr::Name>(as->value.v).name != a.name || w.wrote ||
+                w.stored)
+                return false;
+            a.stores.push_back(&as->value);
+            w.stored = true;
+            continue;
+        }
+        if (odd_flow(s, 0) || key_changed(s, a.keys)) return false;
+        OrderedSet found;
+        ast::stmt_names(s, found);
+        bool mutates = false;
+        for (const auto& n : w.names) {
+            if (declares(s, n)) return false;
+            mutates = mutates || (found.has(n) && stmt_mutates(s, n));
+        }
+        if (found.has(a.name) && read_whole(a.lw, a.vt, s, a.name, 0, 0)) return false;
+        if (!arm_step(a, s, found, w, mutates)) return false;
+        // What a binding reads of the record may be its storage too.
+        if (const auto* l = std::get_if<ast::Stmt::Let>(&s.v); l && views_names(l->value, w.names, 0) &&
+                                                                 !(l->mutable_ && views_names(l->value, w.borrowed, 0) &&
+                                                                   l->value.kind() == K::Name))
+            w.names.push_back(l->name);
+        else if (s.kind() == ast::Stmt::Kind::LetTuple && names_any(found, w.names))
+            return false;
+        // A way may leave here: the place must hold what the record holds.
+        if (exits(s, false, 0) && w.changed && !w.stored) return false;
+    }
+    return !w.changed || w.stored;
+}
+
+// The record bound from PLACE at body[from - 1], taken across the arms of
+// the `match` statements that follow, each way storing it back or leaving it
+// as it was; the stores back marked in `stores`.
+bool take_across_arms(Lower& lw, const std::string& name, const Taken& t, const std::string& root, const Ty& vt,
+                      const std::vector<std::string>& keys, const std::vector<ast::Stmt>& body, size_t from,
+                      std::vector<const ast::Expr*>& stores, bool fixed) {
+    if (lw.opts.off("takearms") || t.key) return false;
+    std::set<std::string> seen;
+    TouchCtx c{root, "", false, false, &seen};
+    if (auto f = field_from(*t.place, root, 0); f && !f->empty()) {
+        c.field = *f;
+        const auto* i = std::get_if<ast::Expr::Index>(&t.place->v);
+        c.element = i && i->recv->kind() == K::Member && field_from(*i->recv, root, 0) == *f;
+    } else if (root == "self") {
+        return false;
+    }
+    ArmScan a{lw, t, name, vt, keys, c, {}, 0};
+    ArmWay w;
+    w.names.push_back(name);
+    // An immutable binding never changes: with no store back it is a view
+    // of a place that no code changes while the binding is named (takeview).
+    if (!arm_ways(a, {{&body, from}}, w, 0) || (a.stores.empty() && (!fixed || lw.opts.off("takeview")))) return false;
+    stores = a.stores;
+    return true;
+}
+
 // Whether the value bound from `value` may be taken from its place: the
 // place is rooted in a local that owns its value, and body[from..] stores
 // into it before anything reads the root, changes the key or leaves.
 bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const std::vector<ast::Stmt>& body,
-              size_t from, const ast::Expr** store = nullptr) {
+              size_t from, std::vector<const ast::Expr*>* stores = nullptr, bool fixed = false) {
     if (lw.opts.off("takeplace") || lw.cells || lw.in_rt || lw.mut_walks > 0 || defers_pending(lw)) return false;
     auto t = taken_of(value);
     if (!t) return false;
@@ -431,6 +808,8 @@ bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const 
     // With no deferred code and no tasks, nothing runs after a trap to see
     // the caller's place half-changed: code between may trap as a local's.
     if (param && !lw.traps_seen && !lw.opts.off("takeunseen")) param = false;
+    if (record && stores && !param && take_across_arms(lw, name, *t, *root, vt, keys, body, from, *stores, fixed))
+        return true;
     for (size_t j = from; j < body.size(); ++j) {
         const ast::Stmt& s = body[j];
         if (s.kind() == ast::Stmt::Kind::Assign) {
@@ -442,8 +821,8 @@ bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const 
                 if (!record) return true;
                 if (named_after(body, j + 1, name)) return false;
                 // The record stored back is the view taken, or one made since.
-                if (store && a.value.kind() == K::Name && std::get<ast::Expr::Name>(a.value.v).name == name)
-                    *store = &a.value;
+                if (stores && a.value.kind() == K::Name && std::get<ast::Expr::Name>(a.value.v).name == name)
+                    stores->push_back(&a.value);
                 return true;
             }
         }
@@ -508,14 +887,15 @@ bool same_expr(const ast::Expr& a, const ast::Expr& b, int64_t depth) {
 
 void note_take_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at) {
     lw.take_mark.clear();
-    lw.take_store.clear();
+    lw.take_store = OrderedSet();
     if (at >= body.size() || body[at].kind() != ast::Stmt::Kind::Let) return;
     const auto& s = std::get<ast::Stmt::Let>(body[at].v);
     if (s.otherwise && else_leaves(*s.otherwise)) return;
-    const ast::Expr* store = nullptr;
-    if (!may_take(lw, s.name, s.value, body, at + 1, &store)) return;
+    std::vector<const ast::Expr*> stores;
+    if (!may_take(lw, s.name, s.value, body, at + 1, &stores, !s.mutable_)) return;
     lw.take_mark = mark_at(lw, s.value);
-    if (store) lw.take_store = mark_at(lw, *store);
+    for (const ast::Expr* e : stores)
+        lw.take_store.add(mark_at(lw, *e));
 }
 
 bool takes_place(Lower& lw, const ast::Expr& value) {
@@ -526,8 +906,7 @@ bool takes_place(Lower& lw, const ast::Expr& value) {
 }
 
 bool stores_taken(Lower& lw, const ast::Expr& value) {
-    if (lw.stores_back.empty() || value.kind() != K::Name || lw.stores_back != mark_at(lw, value)) return false;
-    lw.stores_back.clear();
+    if (value.kind() != K::Name || !lw.stores_back.remove(mark_at(lw, value))) return false;
     // A binding that shares the record's storage (a field bound without a
     // copy) pins it: the place then gets a copy of its own.
     auto key = lw.lookup(std::get<ast::Expr::Name>(value.v).name);

@@ -1,0 +1,1 @@
+mir ../run/memory/take_arms.zyl "$ZYL_ROOT/compiler/rt/native"
