@@ -187,7 +187,11 @@ struct Body {
             if (!reads_on() || names(e, var)) return false;
             auto r = read_ty(e);
             if (!r || is_uniq(lw, *r)) return false;
-            if (!plain_word(lw, *r)) copies.push_back(&e);
+            if (plain_word(lw, *r)) return true;
+            // Values the copy of the whole would take another way (an
+            // enum's payload, an optional, a function) keep that way.
+            if (!tag_in(*r, {TyTag::Struct, TyTag::List, TyTag::Tuple}) && !r->is_coll()) return false;
+            copies.push_back(&e);
             return true;
         }
         if (const auto* m = std::get_if<ast::Expr::Method>(&e.v); m && rooted(*m->recv, var)) {
