@@ -9,6 +9,9 @@
 #   session  net.serve, a task a request, visits counted in a map behind
 #            a mutex (1,000 sessions)
 #   stream   net.serve, a task a request answering 256 KiB
+#   records  net.serve, a task a request answering one of 1,000 records
+#            of a map behind a mutex as Json; one request in ten buys
+#            (takes one off the record's stock first)
 # wrk drives the HTTP servers, a Go client the line server. Every second
 # the server's resident size and its established connections are sampled.
 # Printed: requests a second, p99, peak resident, the resident size at a
@@ -30,7 +33,7 @@ EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
 SECS="${2:-60}"
 CONNS="${3:-50 500}"
 NCLIENT="${4:-100000}"
-WAYS="${WAYS:-hand line join pool session stream}"
+WAYS="${WAYS:-hand line join pool session stream records}"
 export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 tmp="$(mktemp -d)"
 pids=()
@@ -119,6 +122,26 @@ fn session(x net.Exchange, seen Mutex[Map[str, int]])
         m[id] = n
     plain(x, "{id}: visit {n}\n")
 
+struct Item
+    id int
+    name str
+    tags List[str]
+    price float
+    stock int
+
+impl ToJson for Item
+
+fn record(x net.Exchange, items Mutex[Map[int, Item]])
+    parts := x.request.path.split("/")
+    id := (if parts.len() == 3 then parts[2] else "").to_int() else -1
+    mut body := "\{\"error\":\"no such record\"}"
+    with items as mut m
+        if m.contains(id)
+            if parts[1] == "b"
+                m[id].stock -= 1
+            body = m[id].to_json().to_text()
+    plain(x, body)
+
 fn main() ! net.NetError | fs.IoError | Trapped
     way := env.args()[1]
     if way == "hand" or way == "line"
@@ -142,6 +165,10 @@ fn main() ! net.NetError | fs.IoError | Trapped
         while true
             jobs.send(s.accept()?)
     seen := Mutex(Map[str, int]())
+    mut stock := Map[int, Item]()
+    for i in 0..1000
+        stock[i] = Item(id: i, name: "record {i}", tags: ["t{i % 7}", "g{i % 13}"], price: i.to_float() * 1.25, stock: 1000000)
+    items := Mutex(stock)
     big := "0123456789abcdef".repeat(16384)
     while true
         x := s.accept()?
@@ -149,6 +176,8 @@ fn main() ! net.NetError | fs.IoError | Trapped
             g.add(spawn joined(x))
         elif way == "session"
             g.add(spawn session(x, seen))
+        elif way == "records"
+            g.add(spawn record(x, items))
         else
             g.add(spawn plain(x, big))
 ZYL
@@ -178,6 +207,7 @@ package main
 
 import (
 	"bufio"
+	"encoding/json"
 	"fmt"
 	"io"
 	"net"
@@ -269,6 +299,14 @@ func partsOf(name string) string {
 func plain(w http.ResponseWriter, body string) {
 	w.Header().Set("Content-Type", "text/plain")
 	io.WriteString(w, body)
+}
+
+type item struct {
+	ID    int      `json:"id"`
+	Name  string   `json:"name"`
+	Tags  []string `json:"tags"`
+	Price float64  `json:"price"`
+	Stock int      `json:"stock"`
 }
 
 type job struct {
@@ -376,6 +414,11 @@ func main() {
 	}
 	var seenMu sync.Mutex
 	seen := map[string]int{}
+	var itemsMu sync.Mutex
+	items := map[int]*item{}
+	for i := 0; i < 1000; i++ {
+		items[i] = &item{i, fmt.Sprintf("record %d", i), []string{fmt.Sprintf("t%d", i%7), fmt.Sprintf("g%d", i%13)}, float64(i) * 1.25, 1000000}
+	}
 	big := strings.Repeat("0123456789abcdef", 16384)
 	jobs := make(chan job, 64)
 	for i := 0; i < 8; i++ {
@@ -416,6 +459,25 @@ func main() {
 				n := seen[id]
 				seenMu.Unlock()
 				plain(w, fmt.Sprintf("%s: visit %d\n", id, n))
+			case "records":
+				parts := strings.Split(r.URL.Path, "/")
+				id := -1
+				if len(parts) == 3 {
+					if n, err := strconv.Atoi(parts[2]); err == nil {
+						id = n
+					}
+				}
+				body := []byte(`{"error":"no such record"}`)
+				itemsMu.Lock()
+				if it, ok := items[id]; ok {
+					if parts[1] == "b" {
+						it.Stock--
+					}
+					body, _ = json.Marshal(it)
+				}
+				itemsMu.Unlock()
+				w.Header().Set("Content-Type", "text/plain")
+				w.Write(body)
 			case "small":
 				plain(w, "ok")
 			default:
@@ -427,6 +489,13 @@ func main() {
 GO
 cat >"$tmp/sessions.lua" <<'LUA'
 request = function() return wrk.format(nil, "/s/" .. math.random(1000)) end
+LUA
+cat >"$tmp/records.lua" <<'LUA'
+request = function()
+  local way = "/r/"
+  if math.random(10) == 1 then way = "/b/" end
+  return wrk.format(nil, way .. (math.random(1000) - 1))
+end
 LUA
 (cd "$tmp/go" && go mod init ways >/dev/null 2>&1 && go build -o "$tmp/goways" .)
 "$EXE" build "$tmp/ways.zyl" -o "$tmp/zylways" >/dev/null
@@ -454,6 +523,7 @@ load() {
   case "$1" in
     line) "$tmp/goways" "$addr" lineload "$2" "$3" ;;
     session) wrk -t"$t" -c"$2" -d"$3s" --latency --timeout 10s -s "$tmp/sessions.lua" "http://$addr/" ;;
+    records) wrk -t"$t" -c"$2" -d"$3s" --latency --timeout 10s -s "$tmp/records.lua" "http://$addr/" ;;
     *) wrk -t"$t" -c"$2" -d"$3s" --latency --timeout 10s "http://$addr/ada" ;;
   esac
 }

@@ -102,6 +102,18 @@ struct Body {
         return plain_word(lw, e) && !is_uniq(lw, e) && !lw.opts.off("withmap") && !lw.opts.off("withlists");
     }
 
+    // A map whose keys are plain words and whose values are records (or
+    // lists, maps, ...), when withvals is on: an entry set whole is logged
+    // with its value as it was, and so is a plain field of an entry's
+    // record, by its address in the record, which stays where it is however
+    // the entries move. Stores alone step through its values (value_steps):
+    // what is read through them is copied (withread).
+    bool value_steps = false;
+    bool value_map(const std::optional<Ty>& t) {
+        return t && t->tag == TyTag::Map && plain_word(lw, t->k()) && !plain_word(lw, t->v()) &&
+               !is_uniq(lw, t->v()) && !lw.opts.off("withmap") && !lw.opts.off("withvals");
+    }
+
     // The type of a record's field; none for anything else.
     std::optional<Ty> field_ty(const std::optional<Ty>& t, const std::string& field) {
         if (!t || t->tag != TyTag::Struct) return std::nullopt;
@@ -119,7 +131,7 @@ struct Body {
         if (const auto* m = std::get_if<ast::Expr::Member>(&e.v)) return field_ty(path_ty(*m->recv), m->name);
         if (const auto* i = std::get_if<ast::Expr::Index>(&e.v)) {
             auto t = path_ty(*i->recv);
-            if ((word_map(t) || list_map(t)) && expr(*i->index)) return t->v();
+            if ((word_map(t) || list_map(t) || (value_steps && value_map(t))) && expr(*i->index)) return t->v();
             if (!t || t->tag != TyTag::List || !expr(*i->index)) return std::nullopt;
             return t->e();
         }
@@ -175,7 +187,11 @@ struct Body {
             if (!reads_on() || names(e, var)) return false;
             auto r = read_ty(e);
             if (!r || is_uniq(lw, *r)) return false;
-            if (!plain_word(lw, *r)) copies.push_back(&e);
+            if (plain_word(lw, *r)) return true;
+            // Values the copy of the whole would take another way (an
+            // enum's payload, an optional, a function) keep that way.
+            if (!tag_in(*r, {TyTag::Struct, TyTag::List, TyTag::Tuple}) && !r->is_coll()) return false;
+            copies.push_back(&e);
             return true;
         }
         if (const auto* m = std::get_if<ast::Expr::Method>(&e.v); m && rooted(*m->recv, var)) {
@@ -222,17 +238,20 @@ struct Body {
     // element, outside every loop of the body, so the log stays as short as
     // the body's stores. A map's entry is logged by its key, in loops too
     // (rt.mutex_map_log).
-    bool target(const ast::Expr& t) {
+    bool target(const ast::Expr& t, bool op) {
         if (const auto* i = std::get_if<ast::Expr::Index>(&t.v); i) {
             auto r = path_ty(*i->recv);
             if (word_map(r) || list_map(r)) return path_ty(t).has_value();
+            if (value_map(r) && !op) return expr(*i->index);
         }
         if (loops > 0) return false;
         std::optional<Ty> at;
         if (const auto* m = std::get_if<ast::Expr::Member>(&t.v)) {
+            value_steps = true;
             auto r = path_ty(*m->recv);
+            if (r && r->tag == TyTag::Struct) at = path_ty(t);
+            value_steps = false;
             if (!r || r->tag != TyTag::Struct) return false;
-            at = path_ty(t);
         } else if (const auto* i = std::get_if<ast::Expr::Index>(&t.v)) {
             auto r = path_ty(*i->recv);
             if (!r || r->tag != TyTag::List) return false;
@@ -251,7 +270,7 @@ struct Body {
 
     bool stmt(const ast::Stmt& s) {
         if (const auto* a = std::get_if<ast::Stmt::Assign>(&s.v)) {
-            if (rooted(*a->target, var)) return target(*a->target) && expr(a->value);
+            if (rooted(*a->target, var)) return target(*a->target, a->op.has_value()) && expr(a->value);
             return expr(*a->target) && expr(a->value);
         }
         if (const auto* f = std::get_if<ast::Stmt::For>(&s.v)) {

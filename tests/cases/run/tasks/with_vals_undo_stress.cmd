@@ -1,0 +1,1 @@
+run with_vals_undo.zyl
