@@ -660,6 +660,40 @@ bool views_names(const ast::Expr& e, const std::vector<std::string>& names, int6
     }
 }
 
+// The names a pattern may bind. A bare name inside a record's or a
+// tuple's pattern (`Node(log: l, n: v)`) reads as a variant without
+// parentheses until the check resolves it, so each such name counts too.
+void arm_binds(const ast::Pattern& p, OrderedSet& out, int64_t depth) {
+    if (depth > lower_depth_limit()) return;
+    using PK = ast::Pattern::Kind;
+    switch (p.kind()) {
+        case PK::Variant: {
+            const auto& v = std::get<ast::Pattern::Variant>(p.v);
+            if (v.bindings) {
+                for (const auto& b : *v.bindings)
+                    if (b.name != "_") out.add(b.name);
+            } else if (!v.qualifier) {
+                out.add(v.name);
+            }
+            break;
+        }
+        case PK::BindName: out.add(std::get<ast::Pattern::BindName>(p.v).name); break;
+        case PK::TuplePat:
+            for (const auto& x : std::get<ast::Pattern::TuplePat>(p.v).elems) arm_binds(x, out, depth + 1);
+            break;
+        case PK::Nested:
+            for (const auto& x : std::get<ast::Pattern::Nested>(p.v).fields) arm_binds(x, out, depth + 1);
+            break;
+        case PK::StructPat:
+            for (const auto& x : std::get<ast::Pattern::StructPat>(p.v).fields) arm_binds(x, out, depth + 1);
+            break;
+        case PK::Alt:
+            for (const auto& x : std::get<ast::Pattern::Alt>(p.v).alts) arm_binds(x, out, depth + 1);
+            break;
+        default: break;
+    }
+}
+
 bool arm_ways(ArmScan& a, std::vector<Span> spans, ArmWay w, int64_t depth) {
     if (depth > lower_depth_limit() || ++a.ways > 64) return false;
     while (!spans.empty()) {
@@ -677,7 +711,7 @@ bool arm_ways(ArmScan& a, std::vector<Span> spans, ArmWay w, int64_t depth) {
             if (exits(*m.scrutinee, false, 0) || !arm_step(a, *m.scrutinee, found, w, false)) return false;
             for (const auto& arm : m.arms) {
                 OrderedSet binds;
-                ast::pattern_binds(arm.pat, binds);
+                arm_binds(arm.pat, binds, 0);
                 if (binds.has(a.name) || binds.has(a.touch.root)) return false;
                 for (const auto& k : a.keys)
                     if (binds.has(k)) return false;
