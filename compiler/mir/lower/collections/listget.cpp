@@ -171,7 +171,10 @@ bool lower_pop_stmt(Lower& lw, const ast::Expr& e) {
 // what the list or map holds, not a copy of it.
 bool reads_element(Lower& lw, const ast::Expr& e) {
     const ast::Expr* x = &e;
-    while (x->kind() == ast::Expr::Kind::Try) x = &*std::get<ast::Expr::Try>(x->v).expr;
+    // `m.get(k) else d` gives the element when it is there.
+    while (x->kind() == ast::Expr::Kind::Try || x->kind() == ast::Expr::Kind::OrElse)
+        x = x->kind() == ast::Expr::Kind::Try ? &*std::get<ast::Expr::Try>(x->v).expr
+                                               : &*std::get<ast::Expr::OrElse>(x->v).value;
     if (!method_call(*x, {"first", "last", "get", "get_or", "min", "max"})) return false;
     const auto& m = std::get<ast::Expr::Method>(x->v);
     if (auto key = method_key(lw, *m.recv, m.name, m.name_pos); key && lw.sigs.has(*key)) return false;

@@ -634,7 +634,7 @@ OptVal lower_get_else(Lower& lw, const ast::Expr& callx, const ast::Else& otherw
     int64_t v = entry_value(lw, e, vt);
     if (remove)
         lw.call("rt.map_remove", {m->id, kid}, Ty::Unit());
-    else if (!(share && get_share_ty(lw, vt)) && !takes_place(lw, callx))
+    else if ((!(share && get_share_ty(lw, vt)) && !takes_place(lw, callx)) || lw.with_copied(callx))
         v = own_copy(lw, Val{v, vt});
     split_miss(lw, sp, {v});
     lw.else_path(otherwise, vt, sp.join, pos);

@@ -216,6 +216,12 @@ struct Body {
             // A map's value read out whole, its keys or values as a new list.
             if ((m->name == "get" || m->name == "keys" || m->name == "values") && word_map(t))
                 return args_ok(m->args);
+            // A record read out of a map of them leaves as a copy.
+            if (m->name == "get" && value_map(t) && reads_on() &&
+                tag_in(t->v(), {TyTag::Struct, TyTag::List, TyTag::Tuple})) {
+                copies.push_back(&e);
+                return args_ok(m->args);
+            }
             // Measures that give no storage out.
             bool measure = m->name == "len" || m->name == "is_empty" || m->name == "contains";
             if (measure && t) return args_ok(m->args);

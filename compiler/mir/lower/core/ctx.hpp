@@ -168,6 +168,9 @@ public:
     // Expressions (core/expr.cpp).
     OptVal lower_expr(const ast::Expr& e, const std::optional<Ty>& want);
     OptVal lower_value(const ast::Expr& e, const std::optional<Ty>& want);
+    // Whether e reads a value out of a `with` block's storage that leaves
+    // as a copy (conc/withlog.cpp).
+    bool with_copied(const ast::Expr& e) const;
     OptVal lower_name(const std::string& name, const ast::Pos& pos, const std::optional<Ty>& want);
     OptVal lower_call_expr(const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos,
                            const std::optional<Ty>& want);

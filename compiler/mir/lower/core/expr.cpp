@@ -157,11 +157,13 @@ OptVal Lower::lower_expr(const ast::Expr& e, const std::optional<Ty>& want) {
     if (!enter_nest(expr_pos(e))) return std::nullopt;
     OptVal v = lower_expr_in(*this, e, want);
     // A value read out of a mutex's storage leaves it as a copy.
-    if (v && v->id >= 0 && !with_copies.empty() &&
-        std::find(with_copies.begin(), with_copies.end(), &e) != with_copies.end())
-        v->id = copy_value(*this, *v);
+    if (v && v->id >= 0 && with_copied(e)) v->id = v->ty.tag == TyTag::Opt ? copy_present(*this, *v) : copy_value(*this, *v);
     leave_nest();
     return v;
+}
+
+bool Lower::with_copied(const ast::Expr& e) const {
+    return !with_copies.empty() && std::find(with_copies.begin(), with_copies.end(), &e) != with_copies.end();
 }
 
 OptVal Lower::lower_value(const ast::Expr& e, const std::optional<Ty>& want) {

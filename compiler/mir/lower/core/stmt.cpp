@@ -138,6 +138,13 @@ bool place_tail(const ast::Expr& e, const std::function<bool(const std::string&)
             return f && place_tail(f->value, name_counts, depth + 1);
         }
         case ast::Expr::Kind::Try: return place_tail(*std::get<ast::Expr::Try>(e.v).expr, name_counts, depth + 1);
+        // An element read out of a list or a map: `m.get(k)`, `xs.first()`.
+        case ast::Expr::Kind::Method: {
+            const auto& m = std::get<ast::Expr::Method>(e.v);
+            static const char* const reads[] = {"first", "last", "get", "get_or", "min", "max"};
+            return std::find(std::begin(reads), std::end(reads), m.name) != std::end(reads) &&
+                   place_tail(*m.recv, name_counts, depth + 1);
+        }
         default: return false;
     }
 }
@@ -400,7 +407,8 @@ void Lower::lower_let_else(const std::string& name, const ast::Pos& pos, const a
     auto owns = [&](const OptVal& v, const std::string& key) {
         if (v) note_else_owner(*this, key, otherwise, v->ty);
     };
-    bool share = get_marked(*this, value);
+    // A record read out of a mutex's storage is the binding's own.
+    bool share = get_marked(*this, value) && !with_copied(value);
     if (is_get_else(*this, value)) {
         auto v = lower_get_else(*this, value, otherwise, pos, share);
         std::string key = declare(name, v ? v->ty : Ty::Unknown(), v ? v->id : -1);
@@ -495,13 +503,13 @@ int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
     if (reads_element(*this, src)) return own_copy(*this, v);
     // An optional record or list that a branch reads from a place is copied
     // as the value alone would be (`if k then xs[0] else none`).
-    if (v.ty.tag == TyTag::Opt && is_shared_ty(v.ty.t()) && !is_uniq(*this, v.ty.t()) && is_branching(src) &&
+    // So is one an `else` gives (`(if k then m.get(1) else none) else d`).
+    bool branching = is_branching(src) || src.kind() == ast::Expr::Kind::OrElse;
+    if (v.ty.tag == TyTag::Opt && is_shared_ty(v.ty.t()) && !is_uniq(*this, v.ty.t()) && branching &&
         place_tail(src, [](const std::string&) { return true; }, 0))
         return copy_present(*this, v);
     if (!is_shared_ty(v.ty) || list_slice_expr(*this, src, v.ty) || stores_taken(*this, src)) return v.id;
-    if (is_branching(src) && place_tail(
-                                 src, [](const std::string&) { return true; }, 0))
-        return copy_value(*this, v);
+    if (branching && place_tail(src, [](const std::string&) { return true; }, 0)) return copy_value(*this, v);
     if (aliases_place(src)) {
         int64_t copied = copy_value(*this, v);
         note_copy(*this, src, v.id, copied);

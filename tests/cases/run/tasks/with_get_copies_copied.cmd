@@ -1,0 +1,1 @@
+run with_get_copies.zyl
