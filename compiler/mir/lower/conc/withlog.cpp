@@ -142,7 +142,7 @@ struct Body {
     // leaves the storage (withread), so nothing of the storage escapes the
     // block. Its paths may step through a map's value too, which no store
     // of the block reaches in place.
-    std::vector<const ast::Expr*> copies;
+    std::vector<const ast::Expr*> copies = {};
 
     bool reads_on() const { return !lw.opts.off("withread"); }
 
