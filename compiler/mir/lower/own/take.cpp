@@ -660,6 +660,24 @@ bool views_names(const ast::Expr& e, const std::vector<std::string>& names, int6
     }
 }
 
+// The names an arm's pattern may bind: a bare name inside a record or
+// variant pattern reads as a variant without parentheses until the check
+// resolves it, so it counts too.
+void arm_binds(const ast::Pattern& p, OrderedSet& out, int64_t depth) {
+    using P = ast::Pattern::Kind;
+    if (depth > lower_depth_limit()) return;
+    ast::pattern_binds(p, out);
+    if (const auto* v = std::get_if<ast::Pattern::Variant>(&p.v); v && !v->bindings && !v->qualifier) out.add(v->name);
+    const std::vector<ast::Pattern>* inner = nullptr;
+    if (p.kind() == P::Alt) inner = &std::get<ast::Pattern::Alt>(p.v).alts;
+    if (p.kind() == P::TuplePat) inner = &std::get<ast::Pattern::TuplePat>(p.v).elems;
+    if (p.kind() == P::Nested) inner = &std::get<ast::Pattern::Nested>(p.v).fields;
+    if (p.kind() == P::StructPat) inner = &std::get<ast::Pattern::StructPat>(p.v).fields;
+    if (inner)
+        for (const auto& x : *inner)
+            arm_binds(x, out, depth + 1);
+}
+
 bool arm_ways(ArmScan& a, std::vector<Span> spans, ArmWay w, int64_t depth) {
     if (depth > lower_depth_limit() || ++a.ways > 64) return false;
     while (!spans.empty()) {
@@ -677,7 +695,7 @@ bool arm_ways(ArmScan& a, std::vector<Span> spans, ArmWay w, int64_t depth) {
             if (exits(*m.scrutinee, false, 0) || !arm_step(a, *m.scrutinee, found, w, false)) return false;
             for (const auto& arm : m.arms) {
                 OrderedSet binds;
-                ast::pattern_binds(arm.pat, binds);
+                arm_binds(arm.pat, binds, 0);
                 if (binds.has(a.name) || binds.has(a.touch.root)) return false;
                 for (const auto& k : a.keys)
                     if (binds.has(k)) return false;
