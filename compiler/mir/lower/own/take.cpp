@@ -660,38 +660,22 @@ bool views_names(const ast::Expr& e, const std::vector<std::string>& names, int6
     }
 }
 
-// The names a pattern may bind. A bare name inside a record's or a
-// tuple's pattern (`Node(log: l, n: v)`) reads as a variant without
-// parentheses until the check resolves it, so each such name counts too.
+// The names an arm's pattern may bind: a bare name inside a record or
+// variant pattern reads as a variant without parentheses until the check
+// resolves it, so it counts too.
 void arm_binds(const ast::Pattern& p, OrderedSet& out, int64_t depth) {
+    using P = ast::Pattern::Kind;
     if (depth > lower_depth_limit()) return;
-    using PK = ast::Pattern::Kind;
-    switch (p.kind()) {
-        case PK::Variant: {
-            const auto& v = std::get<ast::Pattern::Variant>(p.v);
-            if (v.bindings) {
-                for (const auto& b : *v.bindings)
-                    if (b.name != "_") out.add(b.name);
-            } else if (!v.qualifier) {
-                out.add(v.name);
-            }
-            break;
-        }
-        case PK::BindName: out.add(std::get<ast::Pattern::BindName>(p.v).name); break;
-        case PK::TuplePat:
-            for (const auto& x : std::get<ast::Pattern::TuplePat>(p.v).elems) arm_binds(x, out, depth + 1);
-            break;
-        case PK::Nested:
-            for (const auto& x : std::get<ast::Pattern::Nested>(p.v).fields) arm_binds(x, out, depth + 1);
-            break;
-        case PK::StructPat:
-            for (const auto& x : std::get<ast::Pattern::StructPat>(p.v).fields) arm_binds(x, out, depth + 1);
-            break;
-        case PK::Alt:
-            for (const auto& x : std::get<ast::Pattern::Alt>(p.v).alts) arm_binds(x, out, depth + 1);
-            break;
-        default: break;
-    }
+    ast::pattern_binds(p, out);
+    if (const auto* v = std::get_if<ast::Pattern::Variant>(&p.v); v && !v->bindings && !v->qualifier) out.add(v->name);
+    const std::vector<ast::Pattern>* inner = nullptr;
+    if (p.kind() == P::Alt) inner = &std::get<ast::Pattern::Alt>(p.v).alts;
+    if (p.kind() == P::TuplePat) inner = &std::get<ast::Pattern::TuplePat>(p.v).elems;
+    if (p.kind() == P::Nested) inner = &std::get<ast::Pattern::Nested>(p.v).fields;
+    if (p.kind() == P::StructPat) inner = &std::get<ast::Pattern::StructPat>(p.v).fields;
+    if (inner)
+        for (const auto& x : *inner)
+            arm_binds(x, out, depth + 1);
 }
 
 bool arm_ways(ArmScan& a, std::vector<Span> spans, ArmWay w, int64_t depth) {

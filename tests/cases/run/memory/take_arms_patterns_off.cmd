@@ -1,0 +1,1 @@
+run take_arms_patterns.zyl
