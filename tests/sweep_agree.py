@@ -104,7 +104,7 @@ needn't build. The corpora:
             enums with guards and nested payloads, generators read by `par
             for`, `with` over mutexes in list elements and fields of
             fields, every compound assignment on sized integers and f32,
-            interpolation with specifications drawn by their grammar over
+            interpolation with random format specs in its holes over
             values of every kind, constants and enums across three
             modules, and one name bound in sibling scopes; --shapes NAME,...
             takes only those (`closure_generics` for shape_closure_generics)
@@ -2489,7 +2489,7 @@ def shape_sized_compound(rng, k):
 
 
 def interp_spec(rng, kind):
-    # A format specification by its grammar, [[fill]align][+][0][width][,][.decimals][x|b|e],
+    # A random format spec for a hole, [[fill]align][+][0][width][,][.decimals][x|b|e],
     # of the parts the kind of value takes.
     s = ""
     if rng.random() < 0.6:
@@ -2512,7 +2512,7 @@ def interp_spec(rng, kind):
 
 
 def shape_interp_every(rng, k):
-    # Interpolation with specifications made by their grammar over values
+    # Interpolation with random format specs in its holes over values
     # of every kind: int, each sized kind, float, f32, str, char, bool, a
     # list, a tuple, an optional, an enum, a record, and expressions.
     decls = ["enum Hue%s" % k, "    Red", "    Tint(v int)", "", "struct Pt%s" % k, "    x int", "    y float", ""]
