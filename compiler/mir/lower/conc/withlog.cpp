@@ -125,38 +125,28 @@ struct Body {
     }
 
     // The type of a path from var; none when a step isn't a struct's field
-    // or a list's element, or an index isn't fine.
-    std::optional<Ty> path_ty(const ast::Expr& e) {
+    // or a list's element, or an index isn't fine. A read (reads) may step
+    // through any map's value whose keys are plain words.
+    std::optional<Ty> path_ty(const ast::Expr& e, bool reads = false) {
         if (names(e, var)) return root;
-        if (const auto* m = std::get_if<ast::Expr::Member>(&e.v)) return field_ty(path_ty(*m->recv), m->name);
+        if (const auto* m = std::get_if<ast::Expr::Member>(&e.v)) return field_ty(path_ty(*m->recv, reads), m->name);
         if (const auto* i = std::get_if<ast::Expr::Index>(&e.v)) {
-            auto t = path_ty(*i->recv);
-            if ((word_map(t) || list_map(t) || (value_steps && value_map(t))) && expr(*i->index)) return t->v();
+            auto t = path_ty(*i->recv, reads);
+            bool read_step = reads && t && t->tag == TyTag::Map && plain_word(lw, t->k());
+            if ((word_map(t) || list_map(t) || (value_steps && value_map(t)) || read_step) && expr(*i->index))
+                return t->v();
             if (!t || t->tag != TyTag::List || !expr(*i->index)) return std::nullopt;
             return t->e();
         }
         return std::nullopt;
     }
 
-    // What a block only reads: a value read out whole is copied as it
-    // leaves the storage (withread), so nothing of the storage escapes the
-    // block. Its paths may step through a map's value too, which no store
-    // of the block reaches in place.
+    // What a block reads: a value read out whole is copied as it leaves
+    // the storage (withread), so nothing of the storage escapes the block.
+    // Its paths may step through any map's value (path_ty's reads).
     std::vector<const ast::Expr*> copies = {};
 
     bool reads_on() const { return !lw.opts.off("withread"); }
-
-    std::optional<Ty> read_ty(const ast::Expr& e) {
-        if (names(e, var)) return root;
-        if (const auto* m = std::get_if<ast::Expr::Member>(&e.v)) return field_ty(read_ty(*m->recv), m->name);
-        if (const auto* i = std::get_if<ast::Expr::Index>(&e.v)) {
-            auto t = read_ty(*i->recv);
-            if (!t || !expr(*i->index)) return std::nullopt;
-            if (t->tag == TyTag::Map && plain_word(lw, t->k())) return t->v();
-            if (t->tag == TyTag::List) return t->e();
-        }
-        return std::nullopt;
-    }
 
     // Whether a path from var steps through a list's element.
     bool under_list(const ast::Expr& e) {
@@ -185,7 +175,7 @@ struct Body {
             auto t = path_ty(e);
             if (t && plain_word(lw, *t)) return true;
             if (!reads_on() || names(e, var)) return false;
-            auto r = read_ty(e);
+            auto r = path_ty(e, true);
             if (!r || is_uniq(lw, *r)) return false;
             if (plain_word(lw, *r)) return true;
             // Values the copy of the whole would take another way (an
@@ -227,7 +217,7 @@ struct Body {
             if (measure && t) return args_ok(m->args);
             // A value's Json is built afresh from what it reads.
             if ((measure || m->name == "to_json") && reads_on() && !names(*m->recv, var)) {
-                auto r = read_ty(*m->recv);
+                auto r = path_ty(*m->recv, true);
                 return r && !is_uniq(lw, *r) && args_ok(m->args);
             }
             return false;
