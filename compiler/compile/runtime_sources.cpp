@@ -213,6 +213,9 @@ const char* const BAKED_STEAL_HELD = "true # BAKED_STEAL_HELD";
 const char* const BAKED_STEAL_PAST = "true # BAKED_STEAL_PAST";
 const char* const BAKED_TAKE_BATCH = "true # BAKED_TAKE_BATCH";
 const char* const BAKED_START_OWED = "true # BAKED_START_OWED";
+// With one run the main task is that run while it starts tasks: the worker
+// leaves the queue to it, and it runs what it started in its place at a loop poll.
+const char* const BAKED_START_ONE = "true # BAKED_START_ONE";
 // The main task's starts go to an inbox a looking worker empties, without the pool lock.
 const char* const BAKED_START_INBOX = "true # BAKED_START_INBOX";
 // An idle worker's frame and saved registers are left out of a collection's roots.
@@ -769,6 +772,10 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("stealpast")) texts.back() = text::replace_all(texts.back(), BAKED_STEAL_PAST, "false");
         if (settings.off("takebatch")) texts.back() = text::replace_all(texts.back(), BAKED_TAKE_BATCH, "false");
         if (settings.off("startowed")) texts.back() = text::replace_all(texts.back(), BAKED_START_OWED, "false");
+        // A built-in time limit makes the runtime's own loops poll, and one
+        // may hold a lock a task it would run takes.
+        if (settings.off("startone") || time_limit != "0")
+            texts.back() = text::replace_all(texts.back(), BAKED_START_ONE, "false");
         if (settings.off("startinbox")) texts.back() = text::replace_all(texts.back(), BAKED_START_INBOX, "false");
         if (settings.off("idleskip")) texts.back() = text::replace_all(texts.back(), BAKED_IDLE_SKIP, "false");
         if (settings.off("heldmain")) texts.back() = text::replace_all(texts.back(), BAKED_HELD_MAIN, "false");
