@@ -413,6 +413,9 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         m.rt_assumed.push_back("rt.list_frame_free");
         m.rt_assumed.push_back("rt.map_local_free");
         m.rt_assumed.push_back("rt.map_find_lent");
+        for (const char* f : {"rt.map_set_lent", "rt.map_set_absent_lent", "rt.map_add_lent", "rt.map_has_lent",
+                              "rt.map_at_lent", "rt.map_remove_lent"})
+            m.rt_assumed.push_back(f);
         m.rt_assumed.push_back("rt.group_take");
         m.rt_assumed.push_back("rt.list_join_in");
         m.rt_assumed.push_back("rt.list_steal");
@@ -552,6 +555,10 @@ void Lower::lower_rt(const ast::Program& rt) {
                         rt_queue.push_back("rt.map_local_free");
                     // A key record made for one lookup may live in the frame.
                     if (i.opcode == Opcode::Call && i.name == "rt.map_find") rt_queue.push_back("rt.map_find_lent");
+                    if (i.opcode == Opcode::Call)
+                        for (const char* op : {"rt.map_set", "rt.map_set_absent", "rt.map_add", "rt.map_has",
+                                               "rt.map_at", "rt.map_remove"})
+                            if (i.name == op) rt_queue.push_back(std::string(op) + "_lent");
                     // A counted loop may size such a list up front.
                     if (i.opcode == Opcode::Call && i.name != "rt.list_new" && is_list_new(i.name)) {
                         rt_queue.push_back("rt.list_new_for_leaf");
