@@ -22,6 +22,7 @@
 #include "host/text.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/ir/verify.hpp"
+#include "mir/opt/calls/stack.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/distinct.hpp"
 #include "mir/lower/core/rules.hpp"
@@ -412,10 +413,8 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         m.rt_assumed.push_back("rt.list_local_free");
         m.rt_assumed.push_back("rt.list_frame_free");
         m.rt_assumed.push_back("rt.map_local_free");
-        m.rt_assumed.push_back("rt.map_find_lent");
-        for (const char* f : {"rt.map_set_lent", "rt.map_set_absent_lent", "rt.map_add_lent", "rt.map_has_lent",
-                              "rt.map_at_lent", "rt.map_remove_lent"})
-            m.rt_assumed.push_back(f);
+        for (const auto& [op, lent] : lent_forms(true, true).form)
+            m.rt_assumed.push_back(lent);
         m.rt_assumed.push_back("rt.group_take");
         m.rt_assumed.push_back("rt.list_join_in");
         m.rt_assumed.push_back("rt.list_steal");
@@ -520,6 +519,7 @@ void Lower::lower_rt(const ast::Program& rt) {
     // lowered in, and so the executable's bytes.
     bool was_later = clean_later;
     clean_later = opts.on("rtwaves");
+    const LentForms key_forms = lent_forms(true, true);
     while (true) {
         // A body waiting for its clean-up is not read yet.
         int64_t scan_end = unclean.empty() ? (int64_t)funcs.size() : (int64_t)unclean.front().at;
@@ -553,12 +553,8 @@ void Lower::lower_rt(const ast::Program& rt) {
                     }
                     if (i.opcode == Opcode::Call && (i.name == "rt.map_new" || i.name == "rt.map_new_for"))
                         rt_queue.push_back("rt.map_local_free");
-                    // A key record made for one lookup may live in the frame.
-                    if (i.opcode == Opcode::Call && i.name == "rt.map_find") rt_queue.push_back("rt.map_find_lent");
-                    if (i.opcode == Opcode::Call)
-                        for (const char* op : {"rt.map_set", "rt.map_set_absent", "rt.map_add", "rt.map_has",
-                                               "rt.map_at", "rt.map_remove"})
-                            if (i.name == op) rt_queue.push_back(std::string(op) + "_lent");
+                    // A key record made for one map operation may live in the frame.
+                    if (const std::string* lent = key_forms.of(i, 1)) rt_queue.push_back(*lent);
                     // A counted loop may size such a list up front.
                     if (i.opcode == Opcode::Call && i.name != "rt.list_new" && is_list_new(i.name)) {
                         rt_queue.push_back("rt.list_new_for_leaf");

@@ -21,42 +21,28 @@ namespace {
 
 bool in_runtime_stack(const std::string& name) { return text::starts_with(name, "rt."); }
 
+}  // namespace
+
 // A record made only to look a key up: map_find_lent reads it and, unlike
 // map_find, leaves its address in no memo, where the next call's slot (the
 // same address, other fields) would match it. With keyops the other key
 // operations have such forms too; those that put a key in take a heap copy
 // of it only then.
-struct LentForms {
-    std::map<std::string, std::string> form;
-
-    const std::string* of(const Inst& i, int64_t j) const {
-        if (j != 1 || i.opcode != Opcode::Call) return nullptr;
-        auto it = form.find(i.name);
-        return it == form.end() ? nullptr : &it->second;
-    }
-};
-
-LentForms lent_forms(const Module& m, const OptSwitches& sw) {
-    static const std::pair<const char*, const char*> finds[] = {{"rt.map_find", "rt.map_find_lent"}};
-    static const std::pair<const char*, const char*> ops[] = {
-        {"rt.map_set", "rt.map_set_lent"}, {"rt.map_set_absent", "rt.map_set_absent_lent"},
-        {"rt.map_add", "rt.map_add_lent"}, {"rt.map_has", "rt.map_has_lent"},
-        {"rt.map_at", "rt.map_at_lent"},   {"rt.map_remove", "rt.map_remove_lent"}};
-    std::set<std::string> have;
-    for (const Func& f : m.funcs)
-        if (text::starts_with(f.name, "rt.map_")) have.insert(f.name);
-    LentForms out;
-    auto add = [&](const auto& table, bool on) {
-        if (!on) return;
-        for (const auto& [from, to] : table)
-            if (have.count(to)) out.form[from] = to;
-    };
-    add(finds, sw.on("keylend"));
-    add(ops, sw.on("keyops"));
-    return out;
+const std::string* LentForms::of(const Inst& i, int64_t j) const {
+    if (j != 1 || i.opcode != Opcode::Call) return nullptr;
+    auto it = form.find(i.name);
+    return it == form.end() ? nullptr : &it->second;
 }
 
-}  // namespace
+LentForms lent_forms(bool finds, bool ops) {
+    LentForms out;
+    if (finds) out.form["rt.map_find"] = "rt.map_find_lent";
+    if (ops)
+        for (const char* op : {"rt.map_set", "rt.map_set_absent", "rt.map_add", "rt.map_has", "rt.map_at",
+                               "rt.map_remove"})
+            out.form[op] = std::string(op) + "_lent";
+    return out;
+}
 
 bool st_through(const Inst& i, int64_t j, const BorrowSums& sum) {
     if ((i.opcode == Opcode::Load || i.opcode == Opcode::Store) && j == 0) return true;
@@ -192,7 +178,12 @@ bool stack_objects(Func& f, const BorrowSums& sum, const LentForms& lent) {
 
 void stackify(Module& m, const OptSwitches& sw) {
     BorrowSums sum = borrow_summaries(m, sw.on("tuplelend"));
-    LentForms lent = lent_forms(m, sw);
+    LentForms lent = lent_forms(sw.on("keylend"), sw.on("keyops"));
+    // Only the forms the runtime brought along.
+    std::set<std::string> have;
+    for (const Func& f : m.funcs)
+        if (text::starts_with(f.name, "rt.map_")) have.insert(f.name);
+    std::erase_if(lent.form, [&](const auto& kv) { return !have.count(kv.second); });
     size_t count = m.funcs.size();
     for (size_t k = 0; k < count; ++k) {
         if (in_runtime_stack(m.funcs[k].name)) continue;
