@@ -349,6 +349,8 @@ const char* const BAKED_LAZY_MAP = "true # BAKED_LAZY_MAP";
 const char* const BAKED_KEY_CACHE = "true # BAKED_KEY_CACHE";
 // A text-keyed map's own pointer cache of 8 slots, and a first table of 4.
 const char* const BAKED_MAP_SMALL = "true # BAKED_MAP_SMALL";
+// A map or set of word or record keys starts with room for 2 entries, not 4.
+const char* const BAKED_SMALL_FIRST = "true # BAKED_SMALL_FIRST";
 // A text-keyed map's pointer cache made with its first tables, not in its record.
 const char* const BAKED_MAP_CACHE_LATE = "true # BAKED_MAP_CACHE_LATE";
 // Maps share the text of a key made from a slice with a recent equal one.
@@ -822,6 +824,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("lazymap")) texts.back() = text::replace_all(texts.back(), BAKED_LAZY_MAP, "false");
         if (settings.off("keycache")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_CACHE, "false");
         if (settings.off("mapsmall")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_SMALL, "false");
+        if (settings.off("smallfirst")) texts.back() = text::replace_all(texts.back(), BAKED_SMALL_FIRST, "false");
         if (settings.off("mapcachelate")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_CACHE_LATE, "false");
         if (settings.off("keyshare")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_SHARE, "false");
         if (settings.off("mapflat")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_FLAT, "false");

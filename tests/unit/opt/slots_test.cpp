@@ -132,10 +132,41 @@ TEST(Stack, AKeyMadeForOneLookupIsLentToIt) {
         SCOPED_TRACE(r.what);
         auto f = read_func(head + r.tail);
         ASSERT_TRUE(f.ok()) << f.error();
-        EXPECT_EQ(stack_objects(*f, no_sums(), r.lend), r.stacked);
+        EXPECT_EQ(stack_objects(*f, no_sums(), lent_forms(r.lend, false)), r.stacked);
         // The lookup of a key in the frame leaves its address in no memo.
         EXPECT_EQ(count_ops(*f, Opcode::Call, "rt.map_find_lent"), r.stacked ? 1 : 0);
         EXPECT_EQ(count_ops(*f, Opcode::Call, "rt.map_find"), r.stacked ? 0 : 1);
+        EXPECT_EQ(verify(*f), std::vector<std::string>{});
+    }
+}
+
+// The other key operations' forms: each takes the record from the frame
+// (a store copies it only when the key goes in); any other use keeps it on
+// the heap.
+TEST(Stack, AKeyMadeForOneStoreOrRemovalIsLentToIt) {
+    const std::string head = records({16}, "");
+    struct Row {
+        const char* what;
+        std::string tail;
+        bool stacked;
+        std::vector<std::string> lent;
+    };
+    for (const Row& r : std::vector<Row>{
+             {"looked up and then stored",
+              "    v20 int = call rt.map_find(v0, v11)\n    call rt.map_set(v0, v11, v1)\n    return v20\n", true,
+              {"rt.map_find_lent", "rt.map_set_lent"}},
+             {"added to a set", "    v20 bool = call rt.map_add(v0, v11)\n    return v1\n", true, {"rt.map_add_lent"}},
+             {"removed", "    v20 bool = call rt.map_remove(v0, v11)\n    return v1\n", true, {"rt.map_remove_lent"}},
+             {"stored and kept in a list",
+              "    call rt.map_set(v0, v11, v1)\n    call rt.list_push(v0, v11)\n    return v1\n", false, {}},
+             {"the value, not the key", "    call rt.map_set(v0, v1, v11)\n    return v1\n", false, {}},
+         }) {
+        SCOPED_TRACE(r.what);
+        auto f = read_func(head + r.tail);
+        ASSERT_TRUE(f.ok()) << f.error();
+        EXPECT_EQ(stack_objects(*f, no_sums(), lent_forms(true, true)), r.stacked);
+        for (const std::string& name : r.lent)
+            EXPECT_EQ(count_ops(*f, Opcode::Call, name), 1) << name;
         EXPECT_EQ(verify(*f), std::vector<std::string>{});
     }
 }

@@ -22,6 +22,7 @@
 #include "host/text.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/ir/verify.hpp"
+#include "mir/opt/calls/stack.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/distinct.hpp"
 #include "mir/lower/core/rules.hpp"
@@ -412,7 +413,8 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         m.rt_assumed.push_back("rt.list_local_free");
         m.rt_assumed.push_back("rt.list_frame_free");
         m.rt_assumed.push_back("rt.map_local_free");
-        m.rt_assumed.push_back("rt.map_find_lent");
+        for (const auto& [op, lent] : lent_forms(true, true).form)
+            m.rt_assumed.push_back(lent);
         m.rt_assumed.push_back("rt.group_take");
         m.rt_assumed.push_back("rt.list_join_in");
         m.rt_assumed.push_back("rt.list_steal");
@@ -517,6 +519,7 @@ void Lower::lower_rt(const ast::Program& rt) {
     // lowered in, and so the executable's bytes.
     bool was_later = clean_later;
     clean_later = opts.on("rtwaves");
+    const LentForms key_forms = lent_forms(true, true);
     while (true) {
         // A body waiting for its clean-up is not read yet.
         int64_t scan_end = unclean.empty() ? (int64_t)funcs.size() : (int64_t)unclean.front().at;
@@ -550,8 +553,8 @@ void Lower::lower_rt(const ast::Program& rt) {
                     }
                     if (i.opcode == Opcode::Call && (i.name == "rt.map_new" || i.name == "rt.map_new_for"))
                         rt_queue.push_back("rt.map_local_free");
-                    // A key record made for one lookup may live in the frame.
-                    if (i.opcode == Opcode::Call && i.name == "rt.map_find") rt_queue.push_back("rt.map_find_lent");
+                    // A key record made for one map operation may live in the frame.
+                    if (const std::string* lent = key_forms.of(i, 1)) rt_queue.push_back(*lent);
                     // A counted loop may size such a list up front.
                     if (i.opcode == Opcode::Call && i.name != "rt.list_new" && is_list_new(i.name)) {
                         rt_queue.push_back("rt.list_new_for_leaf");

@@ -32,8 +32,17 @@ bool st_through(const Inst& i, int64_t j, const BorrowSums& sum);
 bool st_borrowed(const Func& f, int64_t p, const BorrowSums& sum);
 // With tuples, a tuple parameter only read through is lent as a struct's is.
 BorrowSums borrow_summaries(const Module& m, bool tuples = false);
+// The calls that may take a key record lent from the frame, each by the
+// form that keeps no memo of its address (and copies a key that goes in).
+struct LentForms {
+    std::map<std::string, std::string> form;
+
+    const std::string* of(const Inst& i, int64_t j) const;
+};
+// keylend's form of map_find (finds) and keyops' of the other key operations.
+LentForms lent_forms(bool finds, bool ops);
 // Moves f's records that never leave it to stack slots; true when any moved.
-bool stack_objects(Func& f, const BorrowSums& sum, bool lend_keys = false);
+bool stack_objects(Func& f, const BorrowSums& sum, const LentForms& lent = {});
 
 // Every "const" result of f with its value.
 std::map<int64_t, int64_t> st_consts(const Func& f);

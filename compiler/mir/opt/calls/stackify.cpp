@@ -8,6 +8,8 @@
 // they point to, and the slot itself is never taken for an object.
 #include "mir/opt/calls/stack.hpp"
 
+#include <set>
+
 #include "host/text.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/opt/later.hpp"
@@ -19,12 +21,28 @@ namespace {
 
 bool in_runtime_stack(const std::string& name) { return text::starts_with(name, "rt."); }
 
+}  // namespace
+
 // A record made only to look a key up: map_find_lent reads it and, unlike
 // map_find, leaves its address in no memo, where the next call's slot (the
-// same address, other fields) would match it.
-bool lent_key(const Inst& i, int64_t j) { return j == 1 && i.opcode == Opcode::Call && i.name == "rt.map_find"; }
+// same address, other fields) would match it. With keyops the other key
+// operations have such forms too; those that put a key in take a heap copy
+// of it only then.
+const std::string* LentForms::of(const Inst& i, int64_t j) const {
+    if (j != 1 || i.opcode != Opcode::Call) return nullptr;
+    auto it = form.find(i.name);
+    return it == form.end() ? nullptr : &it->second;
+}
 
-}  // namespace
+LentForms lent_forms(bool finds, bool ops) {
+    LentForms out;
+    if (finds) out.form["rt.map_find"] = "rt.map_find_lent";
+    if (ops)
+        for (const char* op : {"rt.map_set", "rt.map_set_absent", "rt.map_add", "rt.map_has", "rt.map_at",
+                               "rt.map_remove"})
+            out.form[op] = std::string(op) + "_lent";
+    return out;
+}
 
 bool st_through(const Inst& i, int64_t j, const BorrowSums& sum) {
     if ((i.opcode == Opcode::Load || i.opcode == Opcode::Store) && j == 0) return true;
@@ -105,7 +123,7 @@ void st_slot_form(Func& f, std::vector<Inst>& out, int64_t s, int64_t bytes) {
     out.push_back(packed(-1, Opcode::Store, {s, h}, -8, 0.0, "", -1));
 }
 
-bool stack_objects(Func& f, const BorrowSums& sum, bool lend_keys) {
+bool stack_objects(Func& f, const BorrowSums& sum, const LentForms& lent) {
     size_t n = f.vals.size();
     std::map<int64_t, int64_t> consts = st_consts(f);
     std::vector<int64_t> size(n, 0);
@@ -123,7 +141,7 @@ bool stack_objects(Func& f, const BorrowSums& sum, bool lend_keys) {
     for (const Block& b : f.blocks) {
         for (const Inst& i : b.insts)
             for (int64_t j = 0; j < i.argc(); ++j)
-                if (sized(i.arg(j)) && !st_through(i, j, sum) && !(lend_keys && lent_key(i, j)))
+                if (sized(i.arg(j)) && !st_through(i, j, sum) && !lent.of(i, j))
                     bad[size_t(i.arg(j))] = true;
         for (int64_t v : b.term.uses())
             if (sized(v)) bad[size_t(v)] = true;
@@ -146,9 +164,9 @@ bool stack_objects(Func& f, const BorrowSums& sum, bool lend_keys) {
         for (const Inst& i : b.insts) {
             if (i.opcode == Opcode::Call && i.dst >= 0 && size_t(i.dst) < n && take[size_t(i.dst)]) {
                 st_slot_form(f, out, i.dst, size[size_t(i.dst)]);
-            } else if (lend_keys && lent_key(i, 1) && sized(i.arg(1)) && take[size_t(i.arg(1))]) {
+            } else if (const std::string* form = lent.of(i, 1); form && sized(i.arg(1)) && take[size_t(i.arg(1))]) {
                 out.push_back(i);
-                out.back().name = "rt.map_find_lent";
+                out.back().name = *form;
             } else {
                 out.push_back(i);
             }
@@ -160,14 +178,17 @@ bool stack_objects(Func& f, const BorrowSums& sum, bool lend_keys) {
 
 void stackify(Module& m, const OptSwitches& sw) {
     BorrowSums sum = borrow_summaries(m, sw.on("tuplelend"));
-    bool lend_keys = false;
-    if (sw.on("keylend"))
-        for (const Func& f : m.funcs) lend_keys = lend_keys || f.name == "rt.map_find_lent";
+    LentForms lent = lent_forms(sw.on("keylend"), sw.on("keyops"));
+    // Only the forms the runtime brought along.
+    std::set<std::string> have;
+    for (const Func& f : m.funcs)
+        if (text::starts_with(f.name, "rt.map_")) have.insert(f.name);
+    std::erase_if(lent.form, [&](const auto& kv) { return !have.count(kv.second); });
     size_t count = m.funcs.size();
     for (size_t k = 0; k < count; ++k) {
         if (in_runtime_stack(m.funcs[k].name)) continue;
         Func f = m.funcs[k];
-        if (stack_objects(f, sum, lend_keys)) m.funcs[k] = std::move(f);
+        if (stack_objects(f, sum, lent)) m.funcs[k] = std::move(f);
     }
 }
 

@@ -1,0 +1,1 @@
+mir ../run/memory/lent_keys.zyl "$ZYL_ROOT/compiler/rt/native"

@@ -1,0 +1,1 @@
+run small_tables.zyl

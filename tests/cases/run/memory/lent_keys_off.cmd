@@ -1,0 +1,1 @@
+run lent_keys.zyl
