@@ -179,10 +179,12 @@ const char* const BAKED_SET_SIZED = "true # BAKED_SET_SIZED";
 const char* const BAKED_LN_SUMS = "true # BAKED_LN_SUMS";
 // A float table's head and tail read from one address.
 const char* const BAKED_TAB_PAIR = "true # BAKED_TAB_PAIR";
-// ln, exp and pow test their common arguments on the bits, in one or two compares.
+// ln, exp, pow, atan2 and the trigonometric ones test their common arguments on the bits, in one or two compares.
 const char* const BAKED_FLOAT_ENTRY = "true # BAKED_FLOAT_ENTRY";
 // exp's power of two made in place for every exponent but the ends'.
 const char* const BAKED_EXP_SCALE = "true # BAKED_EXP_SCALE";
+// hypot scales in place and takes the ordered sum for finite arguments.
+const char* const BAKED_HYPOT_FAST = "true # BAKED_HYPOT_FAST";
 // Chars in a list in 4 bytes each, not a word.
 const char* const BAKED_NARROW_CHAR = "true # BAKED_NARROW_CHAR";
 // A sort's scratch, keys and order given back as soon as it is done.
@@ -917,6 +919,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("tabpair")) texts.back() = text::replace_all(texts.back(), BAKED_TAB_PAIR, "false");
         if (settings.off("floatentry")) texts.back() = text::replace_all(texts.back(), BAKED_FLOAT_ENTRY, "false");
         if (settings.off("expscale")) texts.back() = text::replace_all(texts.back(), BAKED_EXP_SCALE, "false");
+        if (settings.off("hypotfast")) texts.back() = text::replace_all(texts.back(), BAKED_HYPOT_FAST, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
