@@ -185,6 +185,8 @@ const char* const BAKED_FLOAT_ENTRY = "true # BAKED_FLOAT_ENTRY";
 const char* const BAKED_EXP_SCALE = "true # BAKED_EXP_SCALE";
 // hypot scales in place and takes the ordered sum for finite arguments.
 const char* const BAKED_HYPOT_FAST = "true # BAKED_HYPOT_FAST";
+// exp's and ln's tables as two words whose xor (one shifted) is the double.
+const char* const BAKED_TAB_XOR = "true # BAKED_TAB_XOR";
 // Chars in a list in 4 bytes each, not a word.
 const char* const BAKED_NARROW_CHAR = "true # BAKED_NARROW_CHAR";
 // A sort's scratch, keys and order given back as soon as it is done.
@@ -920,6 +922,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("floatentry")) texts.back() = text::replace_all(texts.back(), BAKED_FLOAT_ENTRY, "false");
         if (settings.off("expscale")) texts.back() = text::replace_all(texts.back(), BAKED_EXP_SCALE, "false");
         if (settings.off("hypotfast")) texts.back() = text::replace_all(texts.back(), BAKED_HYPOT_FAST, "false");
+        if (settings.off("tabxor")) texts.back() = text::replace_all(texts.back(), BAKED_TAB_XOR, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
