@@ -187,6 +187,8 @@ const char* const BAKED_EXP_SCALE = "true # BAKED_EXP_SCALE";
 const char* const BAKED_HYPOT_FAST = "true # BAKED_HYPOT_FAST";
 // exp's and ln's tables as two words whose xor (one shifted) is the double.
 const char* const BAKED_TAB_XOR = "true # BAKED_TAB_XOR";
+// The float maths take a float's exponent field with one shift and one and.
+const char* const BAKED_EXP_BITS = "true # BAKED_EXP_BITS";
 // Chars in a list in 4 bytes each, not a word.
 const char* const BAKED_NARROW_CHAR = "true # BAKED_NARROW_CHAR";
 // A sort's scratch, keys and order given back as soon as it is done.
@@ -923,6 +925,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("expscale")) texts.back() = text::replace_all(texts.back(), BAKED_EXP_SCALE, "false");
         if (settings.off("hypotfast")) texts.back() = text::replace_all(texts.back(), BAKED_HYPOT_FAST, "false");
         if (settings.off("tabxor")) texts.back() = text::replace_all(texts.back(), BAKED_TAB_XOR, "false");
+        if (settings.off("expbits")) texts.back() = text::replace_all(texts.back(), BAKED_EXP_BITS, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
