@@ -175,6 +175,20 @@ const char* const BAKED_PIECE_ALLOC = "true # BAKED_PIECE_ALLOC";
 // pow takes the common case (x positive and finite, not 1; y finite, not 0) first.
 const char* const BAKED_POW_QUICK = "true # BAKED_POW_QUICK";
 const char* const BAKED_SET_SIZED = "true # BAKED_SET_SIZED";
+// ln's two-sums taken in the order of their operands' sizes (three steps, not six).
+const char* const BAKED_LN_SUMS = "true # BAKED_LN_SUMS";
+// A float table's head and tail read from one address.
+const char* const BAKED_TAB_PAIR = "true # BAKED_TAB_PAIR";
+// ln, exp, pow, atan2 and the trigonometric ones test their common arguments on the bits, in one or two compares.
+const char* const BAKED_FLOAT_ENTRY = "true # BAKED_FLOAT_ENTRY";
+// exp's power of two made in place for every exponent but the ends'.
+const char* const BAKED_EXP_SCALE = "true # BAKED_EXP_SCALE";
+// hypot scales in place and takes the ordered sum for finite arguments.
+const char* const BAKED_HYPOT_FAST = "true # BAKED_HYPOT_FAST";
+// exp's and ln's tables as two words whose xor (one shifted) is the double.
+const char* const BAKED_TAB_XOR = "true # BAKED_TAB_XOR";
+// The float maths take a float's exponent field with one shift and one and.
+const char* const BAKED_EXP_BITS = "true # BAKED_EXP_BITS";
 // Chars in a list in 4 bytes each, not a word.
 const char* const BAKED_NARROW_CHAR = "true # BAKED_NARROW_CHAR";
 // A sort's scratch, keys and order given back as soon as it is done.
@@ -915,6 +929,13 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("piecealloc")) texts.back() = text::replace_all(texts.back(), BAKED_PIECE_ALLOC, "false");
         if (settings.off("powquick")) texts.back() = text::replace_all(texts.back(), BAKED_POW_QUICK, "false");
         if (settings.off("setsized")) texts.back() = text::replace_all(texts.back(), BAKED_SET_SIZED, "false");
+        if (settings.off("lnsums")) texts.back() = text::replace_all(texts.back(), BAKED_LN_SUMS, "false");
+        if (settings.off("tabpair")) texts.back() = text::replace_all(texts.back(), BAKED_TAB_PAIR, "false");
+        if (settings.off("floatentry")) texts.back() = text::replace_all(texts.back(), BAKED_FLOAT_ENTRY, "false");
+        if (settings.off("expscale")) texts.back() = text::replace_all(texts.back(), BAKED_EXP_SCALE, "false");
+        if (settings.off("hypotfast")) texts.back() = text::replace_all(texts.back(), BAKED_HYPOT_FAST, "false");
+        if (settings.off("tabxor")) texts.back() = text::replace_all(texts.back(), BAKED_TAB_XOR, "false");
+        if (settings.off("expbits")) texts.back() = text::replace_all(texts.back(), BAKED_EXP_BITS, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

@@ -27,6 +27,19 @@ def lanes_of_double(x):
     return lo + hi
 
 
+def xor_of_double(x):
+    # 16 letters ` to o, two words a and b with a ^ (b << 4) the double:
+    # b's high nibbles (6) shifted into a's bytes 1 to 7 are cancelled there
+    # (read back by unpack_xor: two words, one shift, one xor).
+    w = struct.unpack("<Q", struct.pack("<d", x))[0]
+    lo = "".join(chr(96 + (((w >> (8 * k)) & 15) ^ (6 if k else 0))) for k in range(8))
+    hi = "".join(chr(96 + (((w >> (8 * k + 4)) & 15) ^ 6)) for k in range(8))
+    a = int.from_bytes(lo.encode(), "little")
+    b = int.from_bytes(hi.encode(), "little")
+    assert a ^ ((b << 4) & (2**64 - 1)) == w
+    return lo + hi
+
+
 def ln_table(enc=letters_of_double):
     decimal.getcontext().prec = 60
     out = []
@@ -81,6 +94,9 @@ def main():
         f.write("# The same two tables, each double's 16 letters in lanes (lanes_of_double).\n")
         f.write("fn ln_lanes_text() str\n    \"%s\"\n\n" % ln_table(lanes_of_double))
         f.write("fn exp2_lanes_text() str\n    \"%s\"\n\n" % exp2_table(lanes_of_double))
+        f.write("# The same two tables, each double's 16 letters as two words (xor_of_double).\n")
+        f.write("fn ln_xor_text() str\n    \"%s\"\n\n" % ln_table(xor_of_double))
+        f.write("fn exp2_xor_text() str\n    \"%s\"\n\n" % exp2_table(xor_of_double))
         f.write("# The first %d bits of 2/pi after the point, four to a letter (a = 0), the\n" % PI_BITS)
         f.write("# highest bit first.\n")
         f.write("fn two_over_pi_text() str\n    \"%s\"\n" % two_over_pi_bits())

@@ -61,6 +61,9 @@ struct Folder {
     // x + 0, x - 0, x * 1, x / 1, x | 0, x ^ 0, x & -1 and shifts by 0 are
     // x ("identity").
     bool identities = false;
+    // A shift of a constant by a constant count of 0 to 63 is a constant
+    // ("shiftfold").
+    bool shift_consts = false;
 
     const Inst* def(int64_t v) const;
     std::optional<int64_t> int_of(int64_t v) const;

@@ -163,6 +163,10 @@ std::optional<double> Folder::float_of(int64_t v) const {
 std::optional<int64_t> Folder::int_value(const Inst& i) const {
     auto a = int_of(i.a), b = int_of(i.b);
     if (!a || !b) return std::nullopt;
+    // In range no shift traps; left drops the bits it shifts out, right
+    // copies the sign, as both back ends' shifts do.
+    if (shift_consts && (i.opcode == Opcode::Shl || i.opcode == Opcode::Shr) && *b >= 0 && *b <= 63)
+        return i.opcode == Opcode::Shl ? int64_t(uint64_t(*a) << *b) : *a >> *b;
     return fold_int2(i, *a, *b);
 }
 
@@ -259,6 +263,7 @@ void fold_in(Func& g, const OptSwitches& sw) {
     fo.recip_div = sw.on("fdivpow2");
     fo.u64_pow2 = sw.on("u64pow2");
     fo.identities = sw.on("identity");
+    fo.shift_consts = sw.on("shiftfold");
     fo.defs.assign(g.vals.size(), -1);
     for (const Block& b : g.blocks) {
         for (const Inst& i : b.insts) {

@@ -1,0 +1,1 @@
+mir --passes constfold fold_shifts.mir

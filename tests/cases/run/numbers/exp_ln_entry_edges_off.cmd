@@ -1,0 +1,1 @@
+run exp_ln_entry_edges.zyl
