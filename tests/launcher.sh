@@ -263,6 +263,12 @@ if command -v ccache >/dev/null 2>&1; then
   { [ "$first $second $third" = "first second third" ] &&
     grep -q "ccache can't write its folder /proc/no-such-folder; building without its cache" "$T/gone.err"; } ||
     { fail "ccache gone or its folder unwritable: the builds print $first, $second, $third"; tail -n 5 "$T/gone.err"; }
+  # A checkout copied with its .native/ builds its own sources, not the
+  # first one's, whose build folder the copy holds.
+  cp -a "$G" "$T/copied"
+  G="$T/copied" && said copied && copied="$(gone)"
+  { [ "$copied" = copied ] && grep -q "was made for $T/gone; configuring it again" "$T/gone.err"; } ||
+    { fail "a checkout copied with its build: the build prints $copied, not copied"; tail -n 5 "$T/gone.err"; }
 fi
 
 [ "$failed" = 0 ] && echo "launcher: all passed"
