@@ -412,8 +412,10 @@ run_job() {
   export ZYL_TARGET_OUT="$s/target"
   VARIANT=
   if [ "${q_off[i]}" != @unset@ ]; then
-    export ZYL_OPT_OFF="${q_off[i]}" VARIANT="ZYL_OPT_OFF=${q_off[i]}"
-    [ "${q_off[i]}" != "${all_off:-}" ] || VARIANT="ZYL_OPT_OFF=every word of \`zyl mir --switches\`"
+    # An empty one (the runner's own, which asks for no reruns) is the
+    # plain run: no variant, nor every word.
+    export ZYL_OPT_OFF="${q_off[i]}" VARIANT="${q_off[i]:+ZYL_OPT_OFF=${q_off[i]}}"
+    [ -z "${q_off[i]}" ] || [ "${q_off[i]}" != "${all_off:-}" ] || VARIANT="ZYL_OPT_OFF=every word of \`zyl mir --switches\`"
   fi
   if [ "${q_gc[i]}" != @unset@ ]; then export ZYL_GC_STRESS="${q_gc[i]}"; VARIANT="ZYL_GC_STRESS=${q_gc[i]}"; fi
   work="$dir"
@@ -478,7 +480,7 @@ repeat_line() {
   local words=() v
   [ -z "$SCHEDULE" ] || local ZYL_SCHEDULE="$SCHEDULE"
   for v in ZYL_CASE_TARGET ZYL_OPT_OFF ZYL_GC_STRESS ZYL_VERIFY_PASSES ZYL_THREADS ZYL_SCHEDULE ZYL_TIME_SCALE; do
-    if [ "$v" = ZYL_OPT_OFF ] && [ -n "${ZYL_OPT_OFF+set}" ] && [ "$ZYL_OPT_OFF" = "${all_off:-}" ]; then
+    if [ "$v" = ZYL_OPT_OFF ] && [ -n "${ZYL_OPT_OFF:-}" ] && [ "$ZYL_OPT_OFF" = "${all_off:-}" ]; then
       # Every word, named by the command that lists them: the list itself
       # is some 5,000 characters, a screenful of the report.
       words+=("ZYL_OPT_OFF=\"\$($(printf %q "$TESTED_EXE") mir --switches)\"")
@@ -499,7 +501,7 @@ next=0
 failed_runs=()
 failed_run() {
   local i="$1" v=
-  [ "${q_off[i]}" = @unset@ ] || v=" (ZYL_OPT_OFF)"
+  [ "${q_off[i]}" = @unset@ ] || [ -z "${q_off[i]}" ] || v=" (ZYL_OPT_OFF)"
   [ "${q_gc[i]}" = @unset@ ] || v=" (ZYL_GC_STRESS=${q_gc[i]})"
   failed_runs+=("${q_dir[i]#"$CASES/"}/${q_name[i]}$v")
 }
