@@ -243,5 +243,33 @@ SH
     { fail "a header written during the build: the compiler prints $first, then $next, not 2"; tail -n 5 "$T/raced.err"; }
 fi
 
+# A build configured with a ccache that is gone since builds again, with
+# the ccache that is here now; one whose ccache can't write its folder
+# builds without its cache and says so. A checkout of one source, first
+# configured with a stand-in ccache that only runs the compiler.
+if command -v ccache >/dev/null 2>&1; then
+  G="$T/gone"
+  mkdir -p "$G/compiler/main/inc" "$G/cmake" "$G/tests/unit/none" "$G/ccbin"
+  cp "$ROOT/zyl" "$G/zyl"
+  # Its CMakeLists.txt finds ccache as the checkout's does.
+  sed -n '/^find_program(CCACHE_PROGRAM/,/^endif/p' "$ROOT/CMakeLists.txt" >"$G/ccache.cmake"
+  printf 'cmake_minimum_required(VERSION 3.16)\nproject(gone CXX)\ninclude(ccache.cmake)\nadd_executable(zyl compiler/main/main.cpp)\n' >"$G/CMakeLists.txt"
+  printf '#!/bin/sh\nexec "$@"\n' >"$G/ccbin/ccache" && chmod +x "$G/ccbin/ccache"
+  said() { printf '#include <cstdio>\nint main() { std::puts("%s"); }\n' "$1" >"$G/compiler/main/main.cpp"; }
+  gone() { (cd "$G" && env -u ZYL_CMAKE_FLAGS -u CCACHE_DISABLE CCACHE_DIR="$T/ccache" ZYL_LAUNCHER_STALE=1 "$@" ./zyl 2>>"$T/gone.err"); }
+  said first && first="$(gone PATH="$G/ccbin:$PATH")"
+  rm "$G/ccbin/ccache" && said second && second="$(gone)"
+  said third && third="$(gone CCACHE_DIR=/proc/no-such-folder)"
+  { [ "$first $second $third" = "first second third" ] &&
+    grep -q "ccache can't write its folder /proc/no-such-folder; building without its cache" "$T/gone.err"; } ||
+    { fail "ccache gone or its folder unwritable: the builds print $first, $second, $third"; tail -n 5 "$T/gone.err"; }
+  # A checkout copied with its .native/ builds its own sources, not the
+  # first one's, whose build folder the copy holds.
+  cp -a "$G" "$T/copied"
+  G="$T/copied" && said copied && copied="$(gone)"
+  { [ "$copied" = copied ] && grep -q "was made for $T/gone; configuring it again" "$T/gone.err"; } ||
+    { fail "a checkout copied with its build: the build prints $copied, not copied"; tail -n 5 "$T/gone.err"; }
+fi
+
 [ "$failed" = 0 ] && echo "launcher: all passed"
 exit "$failed"

@@ -74,6 +74,10 @@ CASES="$ROOT/tests/cases"
 . "$(dirname "${BASH_SOURCE[0]}")/wait_jobs.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/hang.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/clean_env.sh"
+# A schedule named to this runner itself (ZYL_SCHEDULE=random:SEED) is kept
+# for the run cases, as the pool's size is: the user's own setting never
+# reaches here through the launcher's selftest, which cleans it first.
+SCHEDULE="${ZYL_SCHEDULE:-}"
 clean_env
 # A run of a case (or of its check or build) still going after LIMIT
 # seconds hangs: ZYL_CASE_LIMIT times ZYL_TIME_SCALE, as the stress round
@@ -123,6 +127,19 @@ run_case() {
   # source is newer than it: a case would then build the compiler (and say
   # so on its standard error) and run another compiler than the one tested.
   case " ${unset[*]} ${sets[*]%%=*} " in *" ZYL "*) ;; *) sets=("ZYL=$EXE" "${sets[@]}") ;; esac
+  # The schedule asked of the run: for the run cases only, and not for
+  # those that choose their own (ZYL_SCHEDULE decides over
+  # ZYL_DETERMINISTIC) or whose check a random schedule defeats
+  # (tests/stress.skip).
+  if [ -n "$SCHEDULE" ]; then
+    case "$dir/" in
+      "$CASES"/run/*)
+        if ! grep -qE '^-?ZYL_(SCHEDULE|DETERMINISTIC)\b' "$dir/$name.env" 2>/dev/null &&
+          ! awk -v c="${dir#"$CASES/"}/$name.zyl" '$1 == c && $2 == "random" { f = 1 } END { exit !f }' "$ROOT/tests/stress.skip"; then
+          sets=("ZYL_SCHEDULE=$SCHEDULE" "${sets[@]}")
+        fi ;;
+    esac
+  fi
   local envs=(env "${unset[@]}" "${sets[@]}")
   local status part
   if [ -f "$dir/$name.pipe" ]; then
@@ -395,8 +412,10 @@ run_job() {
   export ZYL_TARGET_OUT="$s/target"
   VARIANT=
   if [ "${q_off[i]}" != @unset@ ]; then
-    export ZYL_OPT_OFF="${q_off[i]}" VARIANT="ZYL_OPT_OFF=${q_off[i]}"
-    [ "${q_off[i]}" != "${all_off:-}" ] || VARIANT="ZYL_OPT_OFF=every word of \`zyl mir --switches\`"
+    # An empty one (the runner's own, which asks for no reruns) is the
+    # plain run: no variant, nor every word.
+    export ZYL_OPT_OFF="${q_off[i]}" VARIANT="${q_off[i]:+ZYL_OPT_OFF=${q_off[i]}}"
+    [ -z "${q_off[i]}" ] || [ "${q_off[i]}" != "${all_off:-}" ] || VARIANT="ZYL_OPT_OFF=every word of \`zyl mir --switches\`"
   fi
   if [ "${q_gc[i]}" != @unset@ ]; then export ZYL_GC_STRESS="${q_gc[i]}"; VARIANT="ZYL_GC_STRESS=${q_gc[i]}"; fi
   work="$dir"
@@ -459,8 +478,9 @@ run_job() {
 # under the switches and the target of the failed run.
 repeat_line() {
   local words=() v
-  for v in ZYL_CASE_TARGET ZYL_OPT_OFF ZYL_GC_STRESS ZYL_VERIFY_PASSES ZYL_THREADS ZYL_TIME_SCALE; do
-    if [ "$v" = ZYL_OPT_OFF ] && [ -n "${ZYL_OPT_OFF+set}" ] && [ "$ZYL_OPT_OFF" = "${all_off:-}" ]; then
+  [ -z "$SCHEDULE" ] || local ZYL_SCHEDULE="$SCHEDULE"
+  for v in ZYL_CASE_TARGET ZYL_OPT_OFF ZYL_GC_STRESS ZYL_VERIFY_PASSES ZYL_THREADS ZYL_SCHEDULE ZYL_TIME_SCALE; do
+    if [ "$v" = ZYL_OPT_OFF ] && [ -n "${ZYL_OPT_OFF:-}" ] && [ "$ZYL_OPT_OFF" = "${all_off:-}" ]; then
       # Every word, named by the command that lists them: the list itself
       # is some 5,000 characters, a screenful of the report.
       words+=("ZYL_OPT_OFF=\"\$($(printf %q "$TESTED_EXE") mir --switches)\"")
@@ -481,7 +501,7 @@ next=0
 failed_runs=()
 failed_run() {
   local i="$1" v=
-  [ "${q_off[i]}" = @unset@ ] || v=" (ZYL_OPT_OFF)"
+  [ "${q_off[i]}" = @unset@ ] || [ -z "${q_off[i]}" ] || v=" (ZYL_OPT_OFF)"
   [ "${q_gc[i]}" = @unset@ ] || v=" (ZYL_GC_STRESS=${q_gc[i]})"
   failed_runs+=("${q_dir[i]#"$CASES/"}/${q_name[i]}$v")
 }

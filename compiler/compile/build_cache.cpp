@@ -387,7 +387,14 @@ Stopping<bool> cache_valid(const std::string& entry, const std::string& target) 
 }
 
 Stopping<Unit> make_cache_dir(const std::string& dir) {
-    if (!make_private_dirs(dir)) io::eprint("error[" + std::string(RULE_BUILD_CACHE) + "]: can't make " + dir);
+    // A cache that can't be made stops here, once, saying which folder and
+    // how to name another: the store after it would fail with a note on -o.
+    if (auto made = make_private_dirs(dir); !made) {
+        const fs::IoError& e = made.error();
+        std::string at = e.path == dir ? "" : " (at " + e.path + ")";
+        return err(Stop{2, "error[" + std::string(RULE_BUILD_CACHE) + "]: can't make the build cache folder " + dir +
+                               ": " + fs::kind_text(e) + at + "; set ZYL_CACHE_DIR to a folder you can write"});
+    }
     return check_cache_dir(dir);
 }
 

@@ -1,0 +1,1 @@
+run first_build.zyl
