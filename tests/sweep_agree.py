@@ -2466,7 +2466,9 @@ def shape_with_places(rng, k):
     return decls, body
 
 
-SIZED_KINDS = [("i8", -100, 100), ("u8", 0, 250), ("i16", -3000, 3000), ("u16", 0, 60000), ("i32", -99999, 99999),
+# The whole range of each kind, under a name of its own: sized_literals
+# keeps the low values of SIZED_KINDS so that its products fit.
+COMPOUND_KINDS = [("i8", -100, 100), ("u8", 0, 250), ("i16", -3000, 3000), ("u16", 0, 60000), ("i32", -99999, 99999),
                ("u32", 0, 99999), ("u64", 0, 99999)]
 
 
@@ -2474,9 +2476,9 @@ def shape_sized_compound(rng, k):
     # Every compound assignment on a sized integer and on f32, in a loop,
     # on a record's field and a list element, with values kept in range,
     # converted to every other kind and back.
-    ty, lo, hi = rng.choice(SIZED_KINDS)
+    ty, lo, hi = rng.choice(COMPOUND_KINDS)
     v, d = rng.randint(max(lo, 0), min(hi, 90)), rng.randint(1, 5)
-    conv = rng.sample([t for t, _, _ in SIZED_KINDS if t != ty] + ["int", "float", "f32"], 3)
+    conv = rng.sample([t for t, _, _ in COMPOUND_KINDS if t != ty] + ["int", "float", "f32"], 3)
     decls = ["struct Acc%s" % k, "    n %s" % ty, "    f f32", ""]
     body = ["    mut a%s := (%d).to_%s()" % (k, v, ty), "    a%s += (%d).to_%s()" % (k, d, ty), "    a%s -= (%d).to_%s()" % (k, d, ty),
             "    a%s *= (2).to_%s()" % (k, ty), "    a%s /= (%d).to_%s()" % (k, d, ty), "    a%s %%= (%d).to_%s()" % (k, d + 3, ty),
@@ -2522,7 +2524,7 @@ def shape_interp_every(rng, k):
     # of every kind: int, each sized kind, float, f32, str, char, bool, a
     # list, a tuple, an optional, an enum, a record, and expressions.
     decls = ["enum Hue%s" % k, "    Red", "    Tint(v int)", "", "struct Pt%s" % k, "    x int", "    y float", ""]
-    ty, lo, hi = rng.choice(SIZED_KINDS)
+    ty, lo, hi = rng.choice(COMPOUND_KINDS)
     vals = [("%d" % rng.randint(-999, 9999), "int"), ("(%d).to_%s()" % (rng.randint(max(lo, 0), min(hi, 200)), ty), "int"),
             ("%d.%d" % (rng.randint(-99, 99), rng.randint(0, 999)), "float"), ("(%d.25).to_f32()" % rng.randint(0, 9), "float"),
             ('"%s"' % rng.choice(["ab", "", "xyz"]), "text"), ("'%s'" % rng.choice("qZ#"), "text"),
