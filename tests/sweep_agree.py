@@ -106,7 +106,13 @@ needn't build. The corpora:
             fields, every compound assignment on sized integers and f32,
             interpolation with random format specs in its holes over
             values of every kind, constants and enums across three
-            modules, and one name bound in sibling scopes; --shapes NAME,...
+            modules, one name bound in sibling scopes, `defer` in loops
+            left by `break`, `continue` and `return`, parameters with
+            defaults given by label in any order, operators on pairs of
+            numeric kinds (a mixed pair refused by both), errors of tasks
+            passed on through `wait()?`, closures held by generic records
+            and maps, and maps of lists of tuples of optionals in generic
+            code; --shapes NAME,...
             takes only those (`closure_generics` for shape_closure_generics)
 With --within DIR,... (folders under tests/cases, such as run/traits, or
 bench/users for the programs of users there), the mutants and slips start
@@ -2460,7 +2466,9 @@ def shape_with_places(rng, k):
     return decls, body
 
 
-SIZED_KINDS = [("i8", -100, 100), ("u8", 0, 250), ("i16", -3000, 3000), ("u16", 0, 60000), ("i32", -99999, 99999),
+# The whole range of each kind, under a name of its own: sized_literals
+# keeps the low values of SIZED_KINDS so that its products fit.
+COMPOUND_KINDS = [("i8", -100, 100), ("u8", 0, 250), ("i16", -3000, 3000), ("u16", 0, 60000), ("i32", -99999, 99999),
                ("u32", 0, 99999), ("u64", 0, 99999)]
 
 
@@ -2468,9 +2476,9 @@ def shape_sized_compound(rng, k):
     # Every compound assignment on a sized integer and on f32, in a loop,
     # on a record's field and a list element, with values kept in range,
     # converted to every other kind and back.
-    ty, lo, hi = rng.choice(SIZED_KINDS)
+    ty, lo, hi = rng.choice(COMPOUND_KINDS)
     v, d = rng.randint(max(lo, 0), min(hi, 90)), rng.randint(1, 5)
-    conv = rng.sample([t for t, _, _ in SIZED_KINDS if t != ty] + ["int", "float", "f32"], 3)
+    conv = rng.sample([t for t, _, _ in COMPOUND_KINDS if t != ty] + ["int", "float", "f32"], 3)
     decls = ["struct Acc%s" % k, "    n %s" % ty, "    f f32", ""]
     body = ["    mut a%s := (%d).to_%s()" % (k, v, ty), "    a%s += (%d).to_%s()" % (k, d, ty), "    a%s -= (%d).to_%s()" % (k, d, ty),
             "    a%s *= (2).to_%s()" % (k, ty), "    a%s /= (%d).to_%s()" % (k, d, ty), "    a%s %%= (%d).to_%s()" % (k, d + 3, ty),
@@ -2516,7 +2524,7 @@ def shape_interp_every(rng, k):
     # of every kind: int, each sized kind, float, f32, str, char, bool, a
     # list, a tuple, an optional, an enum, a record, and expressions.
     decls = ["enum Hue%s" % k, "    Red", "    Tint(v int)", "", "struct Pt%s" % k, "    x int", "    y float", ""]
-    ty, lo, hi = rng.choice(SIZED_KINDS)
+    ty, lo, hi = rng.choice(COMPOUND_KINDS)
     vals = [("%d" % rng.randint(-999, 9999), "int"), ("(%d).to_%s()" % (rng.randint(max(lo, 0), min(hi, 200)), ty), "int"),
             ("%d.%d" % (rng.randint(-99, 99), rng.randint(0, 999)), "float"), ("(%d.25).to_f32()" % rng.randint(0, 9), "float"),
             ('"%s"' % rng.choice(["ab", "", "xyz"]), "text"), ("'%s'" % rng.choice("qZ#"), "text"),
@@ -2573,6 +2581,139 @@ def shape_sibling_names(rng, k):
     return decls, body
 
 
+def shape_loop_defers(rng, k):
+    # `defer` in loops left by `break`, `continue` and `return`, in `for`
+    # and `while`, one loop inside another; the deferred lines print as
+    # each pass ends.
+    stop, skip = rng.randint(1, 6), rng.randint(2, 3)
+    xs = ", ".join(str(rng.randint(0, 7)) for _ in range(rng.randint(2, 5)))
+    decls = ["fn walk%s(xs List[int], stop int) int" % k, "    mut seen := 0", "    for x in xs",
+             '        defer print("left {x}")', "        if x == stop", "            break", "        if x %% %d == 0" % skip,
+             "            continue", "        seen += x", "    seen", "",
+             "fn first%s(xs List[int], want int) int" % k, "    for x in xs", '        defer print("look {x}")',
+             "        if x == want", "            return x * 10", "    -1", "",
+             "fn grid%s(n int) int" % k, "    mut t := 0", "    for i in 0..n", '        defer print("row {i}")',
+             "        mut j := 0", "        while j < n", "            j += 1", '            defer print("cell {i} {j}")',
+             "            if j == i", "                continue", "            if i + j > n", "                break",
+             "            if i * j == %d" % rng.randint(2, 6), "                return t", "            t += i * j", "    t", ""]
+    body = ["    print(walk%s([%s], %d))" % (k, xs, stop), "    print(first%s([%s], %d))" % (k, xs, rng.randint(0, 7)),
+            "    print(grid%s(%d))" % (k, rng.randint(1, 4))]
+    return decls, body
+
+
+def shape_defaults_everywhere(rng, k):
+    # Parameters with defaults on functions, methods and generic functions,
+    # called with labels in any order, some left to their default.
+    n = rng.randint(1, 9)
+    decls = ["struct Ac%s" % k, "    total int", '    name str = "acc"', "",
+             "fn Ac%s.add(mut self, n int, times int = %d, neg bool = false)" % (k, rng.randint(1, 3)),
+             "    self.total += if neg then -n * times else n * times", "",
+             "fn Ac%s.show(self, prefix str = \"=\", width int = 4) str" % k, '    "{prefix}{self.total * width}"', "",
+             "fn scale%s[T](xs List[T], f fn(T) int, by int = 2) List[int]" % k, "    [f(x) * by for x in xs]", "",
+             'fn greet%s(name str, greeting str = "hi", punct str = "!") str' % k, '    "{greeting} {name}{punct}"', ""]
+    calls = [["a%s.add(%d)" % (k, n)], ["a%s.add(%d, times: 3)" % (k, n)], ["a%s.add(neg: true, n: %d, times: 2)" % (k, n)],
+             ["a%s.add(times: 1, n: %d)" % (k, n)]]
+    body = ["    mut a%s := Ac%s(total: %d)" % (k, k, rng.randint(0, 5))]
+    for c in rng.sample(calls, rng.randint(1, 4)):
+        body += ["    " + c[0]]
+    shows = ["a%s.show()" % k, 'a%s.show(width: 6)' % k, 'a%s.show(width: 2, prefix: "#")' % k, 'a%s.show(prefix: "~")' % k]
+    body += ["    print(%s)" % rng.choice(shows), "    print(a%s)" % k,
+             "    print(scale%s([1, 2], |x| x + %d))" % (k, n),
+             '    print(scale%s(by: %d, f: |x| x.len(), xs: ["a", "bb"]))' % (k, rng.randint(0, 4)),
+             "    print(%s)" % rng.choice(['greet%s("bo")' % k, 'greet%s(punct: "?", name: "al")' % k,
+                                         'greet%s("cy", greeting: "yo")' % k, 'greet%s(greeting: "ey", name: "di", punct: ".")' % k])]
+    return decls, body
+
+
+NUMERIC = [("int", "%d"), ("float", "%d.5"), ("f32", "(%d.5).to_f32()"), ("i8", "(%d).to_i8()"), ("i16", "(%d).to_i16()"),
+           ("i32", "(%d).to_i32()"), ("u8", "(%d).to_u8()"), ("u16", "(%d).to_u16()"), ("u32", "(%d).to_u32()"),
+           ("u64", "(%d).to_u64()")]
+
+
+def shape_numeric_pairs(rng, k):
+    # Operators on a pair of numeric kinds, the same or two others, through
+    # locals, a literal on either side and compound assignment: a mixed
+    # pair must be refused by the build as by check.
+    lines = []
+    for j in range(rng.randint(2, 4)):
+        (ka, fa), (kb, fb) = rng.choice(NUMERIC), rng.choice(NUMERIC)
+        if rng.random() < 0.85:
+            kb, fb = ka, fa
+        whole = all(x not in ("float", "f32") for x in (ka, kb))
+        # The bit operators are the int's alone.
+        ops = ["+", "-", "*", "<", "==", ">=", "/"] + (["%"] if whole else []) + (["&", "|", "^"] if ka == kb == "int" else [])
+        op = rng.choice(ops)
+        a, b = fa % rng.randint(6, 9), fb % rng.randint(1, 3)
+        v = "n%s_%d" % (k, j)
+        form = rng.randint(0, 3)
+        if form == 0:
+            lines += ["    %sa := %s" % (v, a), "    %sb := %s" % (v, b), "    print(%sa %s %sb)" % (v, op, v)]
+        elif form == 1:
+            lines += ["    %sa := %s" % (v, a), "    print(%sa %s %d)" % (v, op, rng.randint(1, 3))]
+        elif form == 2:
+            lines += ["    %sb := %s" % (v, b), "    print(%d %s %sb)" % (rng.randint(6, 9), op, v)]
+        elif op in ("+", "-", "*", "/", "%", "&", "|", "^"):
+            lines += ["    mut %sa := %s" % (v, a), "    %sa %s= %s" % (v, op, b), "    print(%sa)" % v]
+        else:
+            lines += ["    print((%s) %s (%s))" % (a, op, b)]
+    return [], lines
+
+
+def shape_task_error_chain(rng, k):
+    # An error raised in a task, passed on through `wait()?` in another
+    # failing function that spawns again, and matched by variant beside
+    # the task's own `Trapped`.
+    lim = rng.randint(20, 60)
+    decls = ["error enum Bd%s" % k, "    Neg(n int)", "    Big(n int, lim int)", "",
+             "fn vet%s(n int) int ! Bd%s" % (k, k), "    if n < 0", "        return Bd%s.Neg(n: n)" % k,
+             "    if n > %d" % lim, "        return Bd%s.Big(n: n, lim: %d)" % (k, lim), "    n * 2", "",
+             "fn twice%s(n int) int ! Bd%s | Trapped" % (k, k), "    t := spawn vet%s(n)" % k, "    v := t.wait()?",
+             "    u := spawn vet%s(v)" % k, "    u.wait()?", "",
+             "fn tell%s(n int) int" % k, "    r := twice%s(n) else e" % k, "        match e",
+             "            Bd%s.Neg(m) => -m" % k, "            Bd%s.Big(m, lim) => m - lim" % k, "            Trapped => 0",
+             "    r", ""]
+    xs = ", ".join(str(rng.randint(-5, 40)) for _ in range(rng.randint(2, 4)))
+    body = ["    for n in [%s]" % xs, "        print(tell%s(n))" % k,
+            "    ts%s := [spawn vet%s(x) for x in [%s]]" % (k, k, xs),
+            "    for t in ts%s" % k, "        r := t.wait() else -1", "        print(r)"]
+    return decls, body
+
+
+def shape_closure_holders(rng, k):
+    # Closures kept in a generic record's field, a map of closures read
+    # through `get` and `[]`, and a list of records built from both.
+    n = rng.randint(1, 9)
+    decls = ["struct Hb%s[T]" % k, "    f fn(T) T", "    v T", "", "fn Hb%s.run(self) T" % k, "    (self.f)(self.v)", "",
+             "fn Hb%s.again(self, times int) T" % k, "    mut x := self.v", "    for _ in 0..times", "        x = (self.f)(x)",
+             "    x", ""]
+    body = ['    ops%s := {"inc": |x int| x + %d, "dbl": |x int| x * 2}' % (k, n), '    if f := ops%s.get("dbl")' % k,
+            "        print(f(%d))" % rng.randint(0, 9), '    if g := ops%s.get("none")' % k, "        print(g(1))",
+            '    b%s := Hb%s(f: |s str| "{s}!", v: "hey")' % (k, k), "    print(b%s.run())" % k,
+            "    print(b%s.again(%d))" % (k, rng.randint(0, 3)),
+            '    bs%s := [Hb%s(f: |x int| x * x, v: %d), Hb%s(f: ops%s["inc"], v: 9)]' % (k, k, rng.randint(0, 5), k, k),
+            "    print([x.run() for x in bs%s])" % k, "    print(bs%s[1].again(%d))" % (k, rng.randint(0, 4))]
+    return decls, body
+
+
+def shape_nested_generic_maps(rng, k):
+    # A generic function over a map of lists of tuples holding optionals,
+    # filled, read back and summarised.
+    ty, val = rng.choice([("int", lambda: str(rng.randint(0, 9))), ("str", lambda: '"%s"' % rng.choice("abc")),
+                          ("float", lambda: "%d.5" % rng.randint(0, 9))])
+    decls = ["fn fill%s[T](mut m Map[str, List[(int, T?)]], key str, n int, v T?)" % k,
+             "    if not m.contains(key)", "        m[key] = []", "    m[key].push((n, v))", "",
+             "fn known%s[T](m Map[str, List[(int, T?)]]) Map[str, List[T]]" % k, "    mut out := Map[str, List[T]]()",
+             "    for key, ps in m", "        mut vs := List[T]()", "        for p in ps", "            _, o := p",
+             "            if v := o", "                vs.push(v)", "        out[key] = vs", "    out", "",
+             "fn count%s[T](m Map[str, List[(int, T?)]]) int" % k, "    mut t := 0", "    for _, ps in m",
+             "        for p in ps", "            n, o := p", "            if o == none", "                t += n", "    t", ""]
+    body = ["    mut m%s := Map[str, List[(int, %s?)]]()" % (k, ty)]
+    for j in range(rng.randint(1, 4)):
+        body.append('    fill%s(mut m%s, "%s", %d, %s)' % (k, k, rng.choice("xy"), rng.randint(1, 5), rng.choice([val(), "none"])))
+    body += ["    print(m%s)" % k, "    print(known%s(m%s))" % (k, k), "    print(count%s(m%s))" % (k, k)]
+    return decls, body
+
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
@@ -2593,7 +2734,9 @@ SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, sha
           shape_generic_nested_match, shape_map_items_closures, shape_module_const_kinds, shape_module_generic_traits,
           shape_optional_tuples_fns, shape_sized_conversions, shape_task_results, shape_default_chains,
           shape_closure_makers, shape_result_layers, shape_enum_tuple_guards, shape_generator_par, shape_with_places,
-          shape_sized_compound, shape_interp_every, shape_three_module_consts, shape_sibling_names]
+          shape_sized_compound, shape_interp_every, shape_three_module_consts, shape_sibling_names,
+          shape_loop_defers, shape_defaults_everywhere, shape_numeric_pairs, shape_task_error_chain,
+          shape_closure_holders, shape_nested_generic_maps]
 
 
 def shape_programs():

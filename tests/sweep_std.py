@@ -10,6 +10,19 @@ check clean and build. A program that checks clean and then fails to build
 (or a check that crashes) is a finding; the sweep prints each and fails
 when there is one.
 
+Each std function or method the check takes is called again with every
+kind of argument it takes: each argument by its parameter's label, in the
+reverse order; each bound to a local first and passed by name; an optional
+parameter given `none` and a local of its optional type; and the result
+handed to a function whose parameter is the result type the signature
+gives. Each
+such call must check (the check's typing of the call is the signature's)
+and build; one the check refuses must be refused by the build without the
+check as well (ZYL_BUILD_CHECK=0). A call of a module with no effects on
+the world (PURE) runs, and every form prints what the plain call prints.
+A record or enum of std/types.zyl (the checker's view of a module) must
+have the fields or variants the module's own `pub` declaration gives.
+
 usage: sweep_std.py ZYL_EXE [--keep DIR] [--only WORD]
 Runs ZYL_JOBS programs at a time; needs ZYL_ROOT.
 """
@@ -241,6 +254,45 @@ def std_module_items():
     return items
 
 
+# Modules whose calls touch nothing outside the program: their forms run.
+PURE = {"std.bigint", "std.csv", "std.toml", "std.yaml", "std.regex", "std.types"}
+
+
+def result_type(result, alias, own):
+    """The value part of a signature's result as the program names it, or
+    None when it names another module's type or a type parameter."""
+    value = (result or "").split("!")[0].strip()
+    if not value or "." in value or "[" in value.split("(")[0] and re.search(r"\b[A-Z]\b", value):
+        return None
+    if re.search(r"\b[A-Z]\b", value):
+        return None
+    return re.sub(r"\b[A-Z]\w*\b", lambda m: alias + "." + m.group(0) if m.group(0) in own else m.group(0), value)
+
+
+def forms(params, callee, result, alias, own, pre):
+    """The other calls of one function: (name, lines before, call) each.
+    `params` holds (name, type, value) per parameter."""
+    out = []
+    fails = "!" in (result or "")
+    tail = " else return" if fails else ""
+    if params:
+        labelled = ", ".join(n + ": " + v for n, _t, v in reversed(params))
+        out.append(("labelled", pre, callee + "(" + labelled + ")", None))
+        bound = ["a_%s := %s" % (n, v) for n, _t, v in params]
+        out.append(("bound", pre + bound, callee + "(" + ", ".join("a_" + n for n, _t, _v in params) + ")", None))
+    for k, (n, t, v) in enumerate(params):
+        if not t.strip().endswith("?"):
+            continue
+        for name, lines, arg in (("none", [], "none"), ("optional local", ["o_%s: %s = %s" % (n, t.strip(), v)], "o_" + n)):
+            args = [arg if j == k else pv for j, (_pn, _pt, pv) in enumerate(params)]
+            out.append((name + " " + n, pre + lines, callee + "(" + ", ".join(args) + ")", None))
+    typed = result_type(result, alias, own)
+    if typed:
+        call = callee + "(" + ", ".join(v for _n, _t, v in params) + ")"
+        out.append(("typed " + typed, pre, call, typed))
+    return [(name, lines, call + tail, typed) for name, lines, call, typed in out]
+
+
 def module_items(path, use, alias):
     text = open(path).read()
     structs = {}
@@ -281,21 +333,26 @@ def module_items(path, use, alias):
             if recv is None:
                 items.append(("%s %s.%s" % (use, owner, name), None))
                 continue
-        args = []
+        args, params = [], []
         for p in ps:
             pieces = p.split(" ", 1)
             args.append(g.value(pieces[1]) if len(pieces) == 2 else None)
+            if len(pieces) == 2 and args[-1] is not None:
+                params.append((pieces[0].replace("mut ", "").strip(), pieces[1], args[-1]))
         label = "%s %s%s" % (use, owner + "." if owner else "", name)
         if None in args:
             items.append((label, None))
             continue
         if owner:
             lines = ["mut v := " + recv]
-            call = "v." + name + "(" + ", ".join(args) + ")"
+            callee = "v." + name
         else:
             lines = []
-            call = alias + "." + name + "(" + ", ".join(args) + ")"
-        items.append((label, ([use], call, result, lines)))
+            callee = alias + "." + name
+        call = callee + "(" + ", ".join(args) + ")"
+        own = set(re.findall(r"^pub (?:error )?(?:struct|enum) (\w+)", text, re.M))
+        more = forms(params, callee, result, alias, own, lines)
+        items.append((label, ([use], call, result, lines, more, use in PURE)))
     return items
 
 
@@ -315,6 +372,33 @@ def receiver(g, owner, alias, structs, makers):
     return None
 
 
+def declarations(text, pub):
+    """The records and enums of a text: name -> its lines, without defaults."""
+    out = {}
+    for m in re.finditer(r"^%s(?:error )?(?:struct|enum) (\w+)[^\n]*\n((?:    .*\n|\n)*)" % ("pub " if pub else ""),
+                         text, re.M):
+        lines = [l.strip() for l in m.group(2).splitlines() if l.strip() and not l.strip().startswith("#")]
+        out[m.group(1)] = [re.sub(r"\s*=.*$", "", re.sub(r"^pub ", "", l)) for l in lines]
+    return out
+
+
+def std_type_findings():
+    """The records of std/types.zyl that differ from their module's."""
+    std = os.path.join(ROOT, "std")
+    seen = declarations(open(os.path.join(std, "types.zyl")).read(), False)
+    rows = dict(re.findall(r'\{"(\w+)", "(\w+)"\}', open(os.path.join(ROOT, "compiler/load/tables.cpp")).read()))
+    findings = []
+    for name, lines in seen.items():
+        mod = os.path.join(std, rows.get(name, "-"), rows.get(name, "-") + ".zyl")
+        if not os.path.exists(mod):
+            continue
+        own = declarations(open(mod).read(), True).get(name)
+        if own is not None and own != lines:
+            findings.append(("record differs", rows[name] + "." + name, "types.zyl: " + ", ".join(lines),
+                             "module: " + ", ".join(own)))
+    return findings
+
+
 def run(exe, args, cwd):
     try:
         p = subprocess.run([exe] + args, cwd=cwd, capture_output=True, text=True, timeout=120)
@@ -327,7 +411,7 @@ PRINT_REFUSED = "no text to print"
 
 
 def one(exe, work, k, label, spec):
-    uses, call, result, pre = spec
+    uses, call, result, pre = spec[:4]
     d = os.path.join(work, "p%04d" % k)
     os.makedirs(d, exist_ok=True)
     verdict = None
@@ -349,8 +433,52 @@ def one(exe, work, k, label, spec):
         st, out = run(exe, ["build", "p.zyl", "-o", "p.bin"], d)
         if st != 0:
             return ("build refused", label, src, out)
+        if len(spec) > 4:
+            return other_forms(exe, d, label, spec, printed, src)
         return ("built", label, src, "")
     return verdict or ("refused", label, "", "")
+
+
+def ran(exe, d, name):
+    st, out = run(os.path.join(d, name), [], d) if os.path.exists(os.path.join(d, name)) else (-1, "")
+    return "%d\n%s" % (st, out)
+
+
+def other_forms(exe, d, label, spec, printed, src):
+    """The forms of a call the check took: each must check and build (or be
+    refused by both), and print what the plain call printed."""
+    uses, _call, result, _pre, more, pure = spec
+    plain = ran(exe, d, "p.bin") if pure and printed else None
+    for n, (name, lines, call, typed) in enumerate(more):
+        bind = ["c := " + call, "r := same(c)"] if typed else ["r := " + call]
+        value = (result or "").split("!")[0].strip()
+        body = lines + (bind + ["print(r)" if printed else "_ := r"] if value else [call])
+        form = program(uses, body)
+        if typed:
+            form += "\nfn same(x %s) %s\n    return x\n" % (typed, typed)
+        f = os.path.join(d, "f%d.zyl" % n)
+        open(f, "w").write(form)
+        st, out = run(exe, ["check", "--no-fix", os.path.basename(f)], d)
+        if "internal error" in out or st not in (0, 1, 2):
+            return ("check crashed", label + " [" + name + "]", form, out)
+        if st != 0:
+            env = dict(os.environ, ZYL_BUILD_CHECK="0")
+            p = subprocess.run([exe, "build", os.path.basename(f), "-o", "f.bin"], cwd=d, capture_output=True,
+                               text=True, timeout=120, env=env)
+            # The checker types a few modules' functions from its table,
+            # which has no parameter names; the build reads the module.
+            if p.returncode == 0 and "doesn't take named arguments" not in out:
+                return ("build took a refused form", label + " [" + name + "]", form, out)
+            return ("form refused", label + " [" + name + "]", form, out)
+        st, out = run(exe, ["build", os.path.basename(f), "-o", "f.bin"], d)
+        if st != 0:
+            return ("build refused", label + " [" + name + "]", form, out)
+        if plain is not None and value:
+            got = ran(exe, d, "f.bin")
+            if got != plain:
+                return ("form printed otherwise", label + " [" + name + "]", form,
+                        "plain call: " + plain + "\nthis form: " + got)
+    return ("built", label, src, "")
 
 
 def main():
@@ -372,10 +500,10 @@ def main():
     with ThreadPoolExecutor(max_workers=jobs) as pool:
         results = list(pool.map(lambda kv: one(exe, work, kv[0], kv[1][0], kv[1][1]), runnable))
     counts = {}
-    findings = []
+    findings = std_type_findings()
     for r in results:
         counts[r[0]] = counts.get(r[0], 0) + 1
-        if r[0] in ("build refused", "check crashed"):
+        if r[0] in ("build refused", "check crashed", "build took a refused form", "form printed otherwise"):
             findings.append(r)
     for kind, label, src, out in findings:
         print("--- %s: %s" % (label, kind))
@@ -385,7 +513,7 @@ def main():
           (len(results), ", ".join("%d %s" % (v, k) for k, v in sorted(counts.items())), len(unbuilt)))
     if "--list-refused" in argv:
         for r in results:
-            if r[0] == "refused":
+            if r[0] in ("refused", "form refused"):
                 print("refused: %s\n    %s" % (r[1], "\n    ".join(r[3].strip().splitlines()[:2])))
     if not keep:
         subprocess.run(["rm", "-rf", work])

@@ -248,6 +248,23 @@ struct Engine {
         return any;
     }
 
+    // A checker fix that gives a name its type lets the checker read the
+    // code using it, whose errors it held back: more errors after it may be
+    // those, carrying certain fixes of their own (`nums := List.of(1, 2)`
+    // made a list shows `nums.stream()`). The fix is judged with the
+    // certain fixes that follow it, a round or two, against the errors
+    // before it; the program they give, when no worse.
+    std::optional<Found> followed(Found trial, const Found& current) {
+        for (int k = 0; k < 2 && trial.loaded; ++k) {
+            bool loader = false;
+            auto all = picks(trial, loader);
+            if (all.empty() || !step_all(all)) return std::nullopt;
+            trial = find();
+            if (!worse(trial, current)) return trial;
+        }
+        return std::nullopt;
+    }
+
     // A round that made things worse, again one fix at a time. A file
     // takes at most one fix here, since the others were placed against its
     // text before that fix; they come back in the next round.
@@ -262,6 +279,10 @@ struct Engine {
                 if (!step(file, {d})) continue;
                 Found trial = find();
                 if (loader ? !trial.loaded || stranded(trial, current, file, d.pos.line) : worse(trial, current)) {
+                    // The rest of the round was placed against the text
+                    // before the fixes that followed: it comes back next.
+                    if (!loader)
+                        if (auto mended = followed(std::move(trial), current)) return std::move(*mended);
                     restore(before);
                     leave_out(file, d, text, current, trial);
                     continue;

@@ -60,6 +60,18 @@ using K = Ty::Kind;
 
 std::string was_were(int64_t n) { return n == 1 ? "1 was" : std::to_string(n) + " were"; }
 
+// Two arguments each of the other's parameter's type: the likely slip is
+// their order, whatever conversion the type alone would suggest.
+static void swapped_args(Checker& c, bool swapped, size_t first, size_t second, const std::string& name) {
+    if (!swapped) return;
+    const std::string help = "these two arguments are in each other's places: swap them, as `" + name +
+                             "` takes them in the other order";
+    for (size_t k : {first, second}) {
+        c.diags[k] = c.diags[k].with_help(help);
+        c.diags[k].fixes.clear();  // a conversion of each would mend neither
+    }
+}
+
 Sig plain_sig(std::optional<bool> receiver, std::vector<Ty> params, Ty ret) {
     Sig s;
     s.receiver = receiver;
@@ -405,6 +417,14 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
         if (f)
             if (auto u = c.untyped_args.find(*f); u != c.untyped_args.end()) untyped_seen = &u->second;
     }
+    // The arguments of the wrong type: two given in each other's places
+    // are named as such.
+    struct Miss {
+        size_t diag;
+        const ast::Arg* arg;
+        Ty wanted, got;
+    };
+    std::vector<Miss> misses;
     for (size_t i : *slots) {
         const ast::Arg& a = args[i];
         size_t p = param_of(s, a, i);
@@ -448,8 +468,12 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
             size_t at_first = c.diags.size();
             c.type_mismatch(Rule::expr_call_2, ap, wanted, t);
             offer_conversion(c, at_first, wanted, t, a.value);
+            if (c.diags.size() == at_first + 1) misses.push_back(Miss{at_first, &a, wanted, t});
         } else if (has_unknown(t) && has_unknown(wanted)) open.push_back(OpenArg{&decl, &a.value, t});
     }
+    swapped_args(c, misses.size() == 2 && !misses[0].arg->label && !misses[1].arg->label &&
+                        c.accepts(misses[0].wanted, misses[1].got) && c.accepts(misses[1].wanted, misses[0].got),
+                 misses.empty() ? 0 : misses[0].diag, misses.size() == 2 ? misses[1].diag : 0, name);
     if (want && std::any_of(s.generics.begin(), s.generics.end(), [&](int64_t id) { return !bound_to(b, id); }))
         check::bind(s.ret, *want, b);
     if (!errors_since(c, before))

@@ -150,7 +150,7 @@ std::optional<std::string> dotted_words(const std::string& kind, const std::stri
         {{"str.join"}, "write `xs.join(sep)` on the list"},
         {{"str.splitlines"}, "write `s.lines()`"},
         {{"str.split_whitespace", "str.split_ascii_whitespace", "str.fields"}, "write `s.words()`"},
-        {{"str.index"}, "write `s.find(x)`, which gives `int?` (`none` if absent)"},
+        {{"str.index", "str.firstIndex"}, "write `s.find(x)`, which gives `int?` (`none` if absent)"},
         {{"str.reverse", "str.reversed", "str.rev"},
          "a text has no `reverse`: its characters reversed are `s.chars().reversed().join(\"\")`"},
         {{"str.isdigit", "str.isalpha", "str.isalnum", "str.isspace", "str.is_digit", "str.is_alpha"},
@@ -172,7 +172,13 @@ std::optional<std::string> dotted_words(const std::string& kind, const std::stri
          "sort by a key: `xs.sort(by: |x| key)` in place, or `xs.sorted(by: |x| key)` for a sorted copy; a function "
          "that compares two values isn't taken"},
         {{"list.sorted_by", "list.sorted_by_key"}, "write `xs.sorted(by: |x| key)`"},
-        {{"list.index", "list.find", "list.indexOf"}, "write `xs.index_of(x)`, which gives `int?` (`none` if absent)"},
+        {{"list.index", "list.find", "list.indexOf", "list.firstIndex"},
+         "write `xs.index_of(x)`, which gives `int?` (`none` if absent)"},
+        {{"list.removeLast", "list.popLast", "list.pop_back", "list.RemoveLast", "list.removeLastOrNull"},
+         "write `xs.pop()`: it takes the last element off and gives a `T?`, `none` on an empty list, so `x := xs.pop() "
+         "else d`"},
+        {{"list.removeFirst", "list.pop_front", "list.popFirst", "list.shift", "list.RemoveFirst"},
+         "write `xs.remove_at(0)`: it takes the first element off and gives it, and traps on an empty list"},
         {{"map.has", "map.has_key", "map.contains_key"}, "write `m.contains(k)`"},
         {{"map.put", "map.set", "map.insert"}, "write `m[k] = v`"},
         {{"map.delete", "map.pop"}, "write `m.remove(k)`"},

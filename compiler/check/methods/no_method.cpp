@@ -3,6 +3,7 @@
 // a free function, a near name, the arguments a method takes).
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "ast/lines.hpp"
 #include "ast/walk.hpp"
@@ -469,12 +470,14 @@ static bool assignable_root(const Checker& c, const ast::Expr& recv) {
 // index take two) and give the same elements. The orders are only offered:
 // C# compares texts by culture (`a A b B`), `sorted` by code point, and a
 // descending order reversed after the sort puts equal keys the other way
-// round. ToList of a list is the list.
+// round. ToList of a list is the list, as are Java's and Kotlin's
+// toList, toMutableList and toArray.
 static std::optional<Diag> linq_call(const Checker& c, const Diag& d, const Ty& rt, const std::string& name,
                                      const std::vector<ast::Arg>& args, ast::Pos dot, const std::string& call) {
     bool list = rt.is(K::ListOf), map = rt.is(K::MapOf);
     if (!list && !map && !rt.is(K::SetOf)) return std::nullopt;
-    if ((name == "ToList" || name == "ToArray") && args.empty() && list)
+    static const std::set<std::string> copies{"ToList", "ToArray", "toList", "toMutableList", "toArray"};
+    if (copies.count(name) && args.empty() && list)
         return d.with_help("`map`, `filter` and `sorted` give a list already: drop the call")
             .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")});
     static const struct {
@@ -659,6 +662,12 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         !rt.is(K::Unknown) && !rt.is(K::Conc) && !rt.is(K::Param))
         return done(d.with_help("a value is copied where it is bound or passed: drop `." + name + "()`")
                         .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
+    // Java's `.collect(Collectors.toList())` of what `map` and `filter`
+    // gave: the list itself.
+    if (name == "collect" && rt.is(K::ListOf) && args.size() == 1 && !args[0].label &&
+        short_text(args[0].value) == "Collectors.toList()")
+        return done(d.with_help("`map` and `filter` already give a list: drop `.collect(...)`")
+                        .with_sure_fix("drop `.collect(...)`", {fix::call_fix(dot, ".collect", "")}));
     if (is_noop_conversion(rt, name))
         return done(d.with_help(dotted_method_help(rt, name).value_or("a list is iterable as it is"))
                         .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));

@@ -335,11 +335,21 @@ int64_t bracket_close_at(Line line, int64_t k) {
     return -1;
 }
 
+void Lexer::close_bracket(char32_t c) {
+    if (open.empty()) return;
+    bool same = *closer_of(open.back().c) == char(c);
+    open.pop_back();
+    if (!same)
+        for (auto& o : open) o.crossed = true;
+}
+
 void Lexer::unclosed(const SourceLines& lines) {
     const Open last = open.back();
     if (dropped_line != 0 && last.pos.line == dropped_line) return;
+    // Closing a crossed bracket at the line's end would leave the pair
+    // that crossed it as wrong as it was.
     bool one_line = true;
-    for (auto& o : open) one_line = one_line && o.pos.line == last.pos.line;
+    for (auto& o : open) one_line = one_line && o.pos.line == last.pos.line && !o.crossed;
     int64_t n = static_cast<int64_t>(lines.size());
     bool line_ok = last.pos.line >= 1 && last.pos.line <= n;
     if (one_line && open.size() == 1 && line_ok) {

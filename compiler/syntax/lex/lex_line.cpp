@@ -143,8 +143,8 @@ void Lexer::symbol(std::string_view s, ast::Pos pos) {
         char c = s[0];
         if (c == '(' || c == '[' || c == '{')
             open.push_back(Open{static_cast<char32_t>(c), pos});
-        else if ((c == ')' || c == ']' || c == '}') && !open.empty())
-            open.pop_back();
+        else if (c == ')' || c == ']' || c == '}')
+            close_bracket(static_cast<char32_t>(c));
     }
     push_text(TokTag::Sym, symbol_texts().of(s), pos);
 }
@@ -491,8 +491,8 @@ int64_t lex_word(Lexer& lx, const LineTables& tables, Line line, int64_t i, int6
         t = texts.one[a];
         if (a == '(' || a == '[' || a == '{')
             lx.open.push_back(Open{static_cast<char32_t>(a), pos});
-        else if ((a == ')' || a == ']' || a == '}') && !lx.open.empty())
-            lx.open.pop_back();
+        else if (a == ')' || a == ']' || a == '}')
+            lx.close_bracket(static_cast<char32_t>(a));
     } else {
         char sym[3];
         for (int64_t k = 0; k < n; ++k) sym[k] = static_cast<char>(line[i + k]);

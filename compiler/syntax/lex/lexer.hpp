@@ -25,6 +25,9 @@ constexpr int64_t TOO_DEEP = -2;
 struct Open {
     char32_t c = 0;
     ast::Pos pos;
+    // A closer of another kind ended a bracket inside it (`[(int]`): where
+    // it was meant to close is no longer known.
+    bool crossed = false;
 };
 
 struct Indentation {
@@ -104,6 +107,7 @@ struct Lexer {
     std::vector<Token> tokens;
     std::vector<Diag> diags;
     std::vector<Open> open;
+    void close_bracket(char32_t c);
     int64_t in_interp = 0;
     // The hole depth of a `{{...}}` hole, whose text is a template's, not
     // code: its `#` is text (`{{#each}}`), and the parser reports the `{{`.
