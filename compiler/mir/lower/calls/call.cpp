@@ -150,7 +150,12 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
     }
     instr_watch_cells(*this, cell_keys, cell_vals);
     int64_t token = refcell_enter(*this, enter);
-    int64_t r = call_direct(contract_key(*this, key), ids, sig.ret, npos, shown);
+    std::string callee = contract_key(*this, key);
+    if (int64_t mx = with_call_mutex(*this, key, recv ? recv_place : nullptr); mx >= 0) {
+        callee = key + WITH_CALL_SUFFIX;
+        ids.push_back(mx);
+    }
+    int64_t r = call_direct(callee, ids, sig.ret, npos, shown);
     refcell_leave(*this, enter, token);
     instr_watch_cells_end(*this, cell_keys);
     cells_back(*this, cells);

@@ -280,6 +280,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     }
     if (t.is_coll()) {
         if (t.tag == TyTag::Set && name == "add") set_log_mx = with_log_mutex(*this, recv);
+        if ((t.tag == TyTag::Set || t.tag == TyTag::Map) && name == "remove") with_snap(*this, recv, r->id);
         return lower_coll_method(*this, *r, name, npos, args, want);
     }
     if (t.tag == TyTag::Chan) return lower_chan_method(*this, *r, name, npos, args);

@@ -629,6 +629,7 @@ OptVal lower_get_else(Lower& lw, const ast::Expr& callx, const ast::Else& otherw
         found = slice_found(lw, *m, key, *k, nullptr);
     }
     int64_t kid = found ? -1 : key_word(lw, lw.convert(*k, kt, expr_pos(key)), kt);
+    if (remove) with_snap(lw, *mc.recv, m->id);
     int64_t e = found ? *found : find_entry(lw, m->id, kid, kt, !remove);
     Split sp = split_entry(lw, e, vt);
     int64_t v = entry_value(lw, e, vt);

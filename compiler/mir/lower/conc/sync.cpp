@@ -441,9 +441,17 @@ void lower_with(Lower& lw, const ast::Stmt::With& w) {
     lw.push_scope();
     std::string key = lw.declare(w.var, e, v.id);
     push_exit(lw, 0, w.pos, m->id, key, e);
-    if (own) lw.with_logs.push_back({key, m->id});
+    if (own) {
+        std::string mx = "#with.mx" + std::to_string(lw.nvars++);
+        lw.declare(mx, m->ty, m->id);
+        lw.with_logs.push_back({key, m->id});
+        lw.with_log_names.push_back({w.var, mx});
+    }
     lw.lower_block(w.body, false);
-    if (own) lw.with_logs.pop_back();
+    if (own) {
+        lw.with_logs.pop_back();
+        lw.with_log_names.pop_back();
+    }
     if (!lw.done()) run_exit(lw, lw.exits.back());
     lw.exits.pop_back();
     lw.pop_scope();

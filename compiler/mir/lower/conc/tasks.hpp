@@ -69,6 +69,13 @@ std::optional<std::vector<std::pair<std::string, bool>>> with_fields(Lower& lw, 
                                                                     const Ty& e);
 void with_fields_enter(Lower& lw, int64_t mx, const Val& rec, const std::vector<std::pair<std::string, bool>>& fields);
 int64_t with_log_mutex(Lower& lw, const ast::Expr& place);
+// The mutex a call of the method key on recv passes to its copy on the
+// storage (withcalls), else -1; the copies, lowered as the blocks ask.
+int64_t with_call_mutex(Lower& lw, const std::string& key, const ast::Expr* recv);
+void gen_with_calls(Lower& lw);
+inline const char* const WITH_CALL_SUFFIX = "$with";
+// Before a `remove` on a map or set of the storage: its copy logged.
+void with_snap(Lower& lw, const ast::Expr& recv, int64_t map);
 void with_log_word(Lower& lw, int64_t mx, int64_t obj, int64_t off);
 void with_log_elem(Lower& lw, int64_t mx, int64_t list, int64_t i, const Ty& elem);
 // Inside a block on a mutex's storage, the length of a list of it that a

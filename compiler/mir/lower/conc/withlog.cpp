@@ -23,7 +23,12 @@
 // the fields it only reads stay uncopied (withfields). A body that reads
 // a record, a list or a map out of the storage (`x := b.rows[i]`,
 // `c[k].to_json()`, through a map's value too) copies only what it reads,
-// as that leaves the storage, not the whole value (withread).
+// as that leaves the storage, not the whole value (withread). A block on
+// a record that calls its methods calls copies of them lowered with `self`
+// on the storage, whose stores log to the mutex they take last, when their
+// bodies pass as the block's would (withcalls); a map's `remove` there
+// keeps a copy of the map in the log at its first, which the undo trades
+// back (withsnap).
 #include <algorithm>
 
 #include "ast/walk.hpp"
@@ -32,6 +37,9 @@
 #include "mir/lower/data/enums.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/generics/generics.hpp"
+#include "mir/lower/core/declare.hpp"
+#include "mir/lower/core/consts.hpp"
+#include "mir/lower/core/rules.hpp"
 #include "mir/lower/own/unique.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -78,6 +86,28 @@ bool mentions(const ast::Expr& e, const std::string& var) {
         [&](const ast::Stmt& x) { return mentions_stmt(x, var); });
 }
 
+// The methods a block calls on its record (withcalls), shared by the
+// block's walk and those of the methods it reaches: each method with the
+// loop depth (0 or 1) its body passed at, and those being walked, taken
+// as passing so a method may call itself.
+struct Calls {
+    OrderedMap<std::string, int64_t> passed;
+    OrderedSet busy;
+};
+
+const std::string SELF = "self";
+
+// A method of the record's type with a body of its own, called directly.
+const ast::FnDecl* plain_method(Lower& lw, const Ty& root, const std::string& name) {
+    const std::string key = root.n + "." + name;
+    if (lw.dispatch_fns.find(key) || lw.gen.inst_of.find(key)) return nullptr;
+    const ast::FnDecl* f = lw.fn_decl.find(key);
+    if (!f || !f->body || f->ext || !f->receiver || f->receiver->moved || !f->generics.empty()) return nullptr;
+    const Sig* sig = lw.sigs.find(key);
+    if (!sig || sig->params.empty() || is_cell_ty(sig->params[0]) || sig->params[0].tag != TyTag::Struct) return nullptr;
+    return f;
+}
+
 struct Body {
     Lower& lw;
     const std::string& var;
@@ -85,6 +115,32 @@ struct Body {
     int loops = 0;
     // A push, a pop, and a store logged by an address in a list's storage.
     bool pushes = false, pops = false, list_words = false;
+    Calls* calls = nullptr;
+    // Walking a loop's element in the storage: nothing of it may change.
+    bool reading = false;
+
+    // A method called on the record: its body walked with `self` as the
+    // storage, its flags the block's, as it runs inside the block's log.
+    bool method_passes(const std::string& name) {
+        if (!calls || lw.opts.off("withcalls") || root.tag != TyTag::Struct) return false;
+        const ast::FnDecl* f = plain_method(lw, root, name);
+        if (!f) return false;
+        const std::string key = root.n + "." + name;
+        int64_t depth = loops > 0 ? 1 : 0;
+        if (const int64_t* d = calls->passed.find(key); d && *d >= depth) return true;
+        if (calls->busy.has(key)) return true;
+        calls->busy.add(key);
+        Body inner{lw, SELF, root};
+        inner.loops = loops;
+        inner.calls = calls;
+        bool ok = inner.block(*f->body);
+        calls->busy.remove(key);
+        pushes = pushes || inner.pushes;
+        pops = pops || inner.pops;
+        list_words = list_words || inner.list_words;
+        if (ok) calls->passed.set(key, depth);
+        return ok;
+    }
 
     // A map whose keys and values are plain words, when withmap is on.
     bool word_map(const std::optional<Ty>& t) {
@@ -145,6 +201,8 @@ struct Body {
     // the storage (withread), so nothing of the storage escapes the block.
     // Its paths may step through any map's value (path_ty's reads).
     std::vector<const ast::Expr*> copies = {};
+    // Walks of the storage that nothing in their bodies changes (withwalk).
+    std::vector<const ast::Expr*> walks = {};
 
     bool reads_on() const { return !lw.opts.off("withread"); }
 
@@ -186,6 +244,8 @@ struct Body {
         }
         if (const auto* m = std::get_if<ast::Expr::Method>(&e.v); m && rooted(*m->recv, var)) {
             auto t = path_ty(*m->recv);
+            static const OrderedSet reads{"get", "keys", "values", "len", "is_empty", "contains", "to_json"};
+            if (reading && !reads.has(m->name)) return false;
             // A set's `add` logs the key it brings in (rt.mutex_set_add).
             if (m->name == "add" && t && t->tag == TyTag::Set && plain_word(lw, t->e()) && !lw.opts.off("withset"))
                 return args_ok(m->args);
@@ -212,6 +272,12 @@ struct Body {
                 copies.push_back(&e);
                 return args_ok(m->args);
             }
+            // A map's or set's `remove` keeps a copy of it in the log first.
+            if (m->name == "remove" && m->args.size() == 1 && !lw.opts.off("withsnap") &&
+                (word_map(t) || list_map(t) || value_map(t) ||
+                 (t && t->tag == TyTag::Set && plain_word(lw, t->e()) && !lw.opts.off("withset"))))
+                return args_ok(m->args);
+            if (names(*m->recv, var) && method_passes(m->name)) return args_ok(m->args);
             // Measures that give no storage out.
             bool measure = m->name == "len" || m->name == "is_empty" || m->name == "contains";
             if (measure && t) return args_ok(m->args);
@@ -235,6 +301,7 @@ struct Body {
     // the body's stores. A map's entry is logged by its key, in loops too
     // (rt.mutex_map_log).
     bool target(const ast::Expr& t, bool op) {
+        if (reading) return false;
         if (const auto* i = std::get_if<ast::Expr::Index>(&t.v); i) {
             auto r = path_ty(*i->recv);
             if (word_map(r) || list_map(r)) return path_ty(t).has_value();
@@ -258,6 +325,36 @@ struct Body {
         return true;
     }
 
+    // A walk of a list of records, or of a map's records, whose body only
+    // reads the element: it runs over the storage, and what leaves it is
+    // copied as any read out of the block is (withwalk).
+    bool walk_passes(const ast::Stmt::For& f, const Ty& t) {
+        std::string elem;
+        Ty et = Ty::Unknown();
+        if (t.tag == TyTag::List && !f.var.empty() && f.var[0] != '(') {
+            elem = f.var;
+            et = t.e();
+        } else if (t.tag == TyTag::Map && plain_word(lw, t.k()) && f.var.size() > 2 && f.var[0] == '(') {
+            auto comma = f.var.find(',');
+            if (comma == std::string::npos || f.var.find(',', comma + 1) != std::string::npos) return false;
+            elem = f.var.substr(comma + 1, f.var.size() - comma - 2);
+            elem.erase(0, elem.find_first_not_of(' '));
+            et = t.v();
+        } else {
+            return false;
+        }
+        if (elem.empty() || elem == "_" || is_uniq(lw, et) || !tag_in(et, {TyTag::Struct, TyTag::List, TyTag::Tuple}))
+            return false;
+        Body inner{lw, elem, et};
+        inner.reading = true;
+        inner.loops = loops + 1;
+        if (!inner.block(f.body)) return false;
+        copies.insert(copies.end(), inner.copies.begin(), inner.copies.end());
+        // Nothing in the body can change the list: the loop needs no copy.
+        walks.push_back(&*f.iter);
+        return true;
+    }
+
     bool block(const std::vector<ast::Stmt>& b) {
         for (const auto& s : b)
             if (!stmt(s)) return false;
@@ -277,6 +374,8 @@ struct Body {
                 bool keyed = !f->is_par && (word_map(t) || (t && t->tag == TyTag::Set && plain_word(lw, t->e()) &&
                                                             !lw.opts.off("withset")));
                 ok = !f->mutable_ && t && ((t->tag == TyTag::List && plain_word(lw, t->e())) || keyed);
+                if (!ok && !f->mutable_ && !f->is_par && t && reads_on() && !lw.opts.off("withwalk"))
+                    ok = walk_passes(*f, *t);
             } else {
                 ok = expr(*f->iter);
             }
@@ -475,10 +574,70 @@ bool with_in_place(Lower& lw, const ast::Stmt::With& w, const Ty& e) {
     if (!tag_in(e, {TyTag::List, TyTag::Struct}) && (e.tag != TyTag::Set || lw.opts.off("withset")) &&
         (e.tag != TyTag::Map || lw.opts.off("withmap")))
         return false;
+    Calls calls;
     Body b{lw, w.var, e};
+    b.calls = &calls;
     if (!b.block(w.body) || (b.pushes && b.list_words) || (b.pushes && b.pops)) return false;
     lw.with_copies.insert(lw.with_copies.end(), b.copies.begin(), b.copies.end());
+    lw.with_walks.insert(lw.with_walks.end(), b.walks.begin(), b.walks.end());
+    for (const auto& [key, depth] : calls.passed.entries()) {
+        (void)depth;
+        if (lw.with_call_set.has(key)) continue;
+        lw.with_call_set.add(key);
+        lw.with_call_list.push_back(key);
+    }
     return true;
+}
+
+int64_t with_call_mutex(Lower& lw, const std::string& key, const ast::Expr* recv) {
+    if (!recv || recv->kind() != ast::Expr::Kind::Name || !lw.with_call_set.has(key)) return -1;
+    return with_log_mutex(lw, *recv);
+}
+
+void with_snap(Lower& lw, const ast::Expr& recv, int64_t map) {
+    if (int64_t mx = with_log_mutex(lw, recv); mx >= 0) lw.call("rt.mutex_map_snap", {mx, map}, Ty::Unit());
+}
+
+// The copies of the methods blocks call on their storage: `self` is the
+// storage, each store logged to the mutex given after the parameters, and
+// what leaves it copied as in the block.
+void gen_with_calls(Lower& lw) {
+    while (lw.with_call_made < lw.with_call_list.size()) {
+        const std::string key = lw.with_call_list[lw.with_call_made++];
+        const ast::FnDecl* f = lw.fn_decl.find(key);
+        const Sig* sig = lw.sigs.find(key);
+        if (!f || !sig) continue;
+        Sig with = *sig;
+        with.params.push_back(Ty::Int());
+        lw.sigs.set(key + WITH_CALL_SUFFIX, with);
+        // Walked again for the reads it copies, in the declaration lowered.
+        Ty root = sig->params[0];
+        Calls calls;
+        Body b{lw, SELF, root};
+        b.calls = &calls;
+        b.loops = 1;
+        b.block(*f->body);
+        switch_file(lw, lw.fn_file.get_or(key, 0));
+        size_t mark = lw.problems.size();
+        std::string owner = f->owner ? prefix_name(f->owner->name, lw.prefix) : "";
+        lw.with_call_copies = b.copies;
+        lw.with_call_walks = b.walks;
+        lw.with_call_next = true;
+        size_t before = lw.funcs.size();
+        lw.lower_fn_as(*f, key + WITH_CALL_SUFFIX, key, owner);
+        lw.with_call_next = false;
+        lw.with_call_copies.clear();
+        lw.with_call_walks.clear();
+        bool made = lw.funcs.size() > before && lw.funcs.back().name == key + WITH_CALL_SUFFIX;
+        if (made) {
+            // The method's own lowering reports its problems.
+            lw.problems.resize(std::min(lw.problems.size(), mark));
+            if (lw.problem_files.size() > lw.problems.size()) lw.problem_files.resize(lw.problems.size());
+        } else if (lw.problems.size() == mark) {
+            lw.problems.push_back(Problem{RULE_BUILD, f->pos, "internal error: `" + key + "` has no copy for `with` blocks"});
+        }
+        switch_file(lw, 0);
+    }
 }
 
 std::optional<std::vector<std::pair<std::string, bool>>> with_fields(Lower& lw, const ast::Stmt::With& w,

@@ -61,6 +61,13 @@ void unwind_defer(Lower& lw, const ast::Stmt& s, const ast::Pos& pos) {
     if (lw.in_rt || lw.unwind_counts.empty()) return;
     OrderedSet free;
     ast::stmt_names(s, free);
+    // Stores into a `with` block's storage log there too, for the undo.
+    std::vector<std::pair<std::string, std::string>> logged;
+    for (const auto& [var, mx] : lw.with_log_names)
+        if (free.has(var)) {
+            free.add(mx);
+            logged.push_back({var, mx});
+        }
     bool was_broken = lw.broken;
     auto caps = captures_of(lw, free, {}, false);
     if (!caps) {
@@ -73,6 +80,13 @@ void unwind_defer(Lower& lw, const ast::Stmt& s, const ast::Pos& pos) {
     size_t mark = lw.problems.size();
     Ids entry = begin_nested(lw, name, Ty::Unit(), {Ty::Int()}, false);
     load_captures(lw, entry[0], *caps);
+    for (const auto& [var, mx] : logged) {
+        auto kv = lw.lookup(var);
+        auto km = lw.lookup(mx);
+        if (!kv || !km) continue;
+        lw.with_logs.push_back({*kv, lw.read_var(*km, lw.cur)});
+        lw.with_log_names.push_back({var, mx});
+    }
     lw.lower_stmt(s);
     if (!lw.done()) lw.finish(return_of(-1));
     lw.end_fn(name, pos);

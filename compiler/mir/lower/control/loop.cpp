@@ -57,6 +57,8 @@ bool length_kept(const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
 // would not. No other name can change a stable root's storage, nor a plain
 // parameter's.
 bool walk_changed_in(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
+    // A walk of a `with` block's storage whose body reads only (withwalk).
+    if (std::find(lw.with_walks.begin(), lw.with_walks.end(), &iter) != lw.with_walks.end()) return false;
     // A read-only parameter changes only where a binding of its name hides it.
     if (param_rooted(lw, iter) && !lw.opts.off("readrecv")) return body_mutates_path(lw, body, iter);
     if (param_rooted(lw, iter) || owned_rooted(lw, iter)) return block_mutates(body, *path_root(iter));

@@ -1,6 +1,7 @@
 // Declarations: every constant and function of every file gets its entry
 // before any body is lowered, so a body may call what is declared later.
 #include "mir/lower/core/consts.hpp"
+#include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/errors/contracts.hpp"
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/core/declare.hpp"
@@ -208,6 +209,7 @@ void Lower::lower_lazy(const std::vector<Source>& srcs) {
 void Lower::run_generators() {
     gen_instances(*this);
     build_task_fns(*this);
+    gen_with_calls(*this);
     gen_ct_copies(*this);
     gen_unchecked(*this);
     gen_dispatch(*this);
@@ -219,6 +221,7 @@ void Lower::run_generators() {
     gen_init_enums(*this);
     call_inits(*this);
     call_c_guard(*this);
+    gen_with_calls(*this);
     build_task_fns(*this);
     gen_task_dispatch(*this);
 }

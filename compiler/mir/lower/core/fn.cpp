@@ -54,8 +54,11 @@ Ids Lower::begin_fn(const std::string& name, const Ty& result, const std::vector
     loops.clear();
     exits.clear();
     with_logs.clear();
+    with_log_names.clear();
     with_copies.clear();
+    with_walks.clear();
     set_log_mx = -1;
+    with_call_mx = -1;
     param_keys = {};
     self_val = -1;
     mut_params = {};
@@ -121,6 +124,10 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
         clash_trait = clash.fn_trait.get_or(inst ? inst->first : key, "");
     }
     Ids ps = begin_fn(name, sig.ret, sig.params);
+    if (std::exchange(with_call_next, false)) {
+        with_call_mx = new_value(Ty::Int(), "");
+        blocks[0].params.push_back(with_call_mx);
+    }
     fails = sig.fails;
     if (lower_gen_fn(*this, f, name, key, owner)) return;
     // The signature under this key must cover this declaration's parameters.
@@ -153,6 +160,13 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
     size_t k = 0;
     if (f.receiver) {
         declare_self(*this, *f.receiver, sig.params[0], ps[0]);
+        if (with_call_mx >= 0) {
+            with_logs.push_back({*lookup("self"), with_call_mx});
+            declare("#with.mx", Ty::Int(), with_call_mx);
+            with_log_names.push_back({"self", "#with.mx"});
+            with_copies = with_call_copies;
+            with_walks = with_call_walks;
+        }
         k = 1;
     }
     for (size_t i = 0; i < f.params.size(); i++) {

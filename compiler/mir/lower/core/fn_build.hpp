@@ -108,11 +108,18 @@ struct FnBuild {
     // `with` blocks open on a mutex's own storage (conc/withlog.cpp): the
     // variable's key and the mutex, whose undo log takes each store.
     std::vector<std::pair<std::string, int64_t>> with_logs;
+    // Beside each, the variable's name and that of a hidden one holding the
+    // mutex, which a `defer`'s copy for traps captures to log its stores.
+    std::vector<std::pair<std::string, std::string>> with_log_names;
     // Reads out of such a block's storage that give a value of its own:
     // the value read is copied as it is lowered (withread).
     std::vector<const ast::Expr*> with_copies;
+    // Walks of such a storage whose bodies change nothing of it (withwalk).
+    std::vector<const ast::Expr*> with_walks;
     // The mutex whose log the set method being lowered adds through, else -1.
     int64_t set_log_mx = -1;
+    // In a method lowered for a `with` block (withcalls): the mutex, else -1.
+    int64_t with_call_mx = -1;
 
     ZYL_COPY_MEMBERS(FnBuild)
 };

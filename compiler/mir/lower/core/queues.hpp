@@ -100,6 +100,16 @@ struct Queues {
     std::vector<std::string> unchecked_list;
     size_t unchecked_made = 0;  // copies of unchecked_list[0 .. made) are lowered
     OrderedSet unchecked_set;
+    // Methods a `with` block on the storage calls on it, lowered again with
+    // their stores logged to a mutex they take last (withcalls): the keys,
+    // in order, and how many are lowered.
+    std::vector<std::string> with_call_list;
+    size_t with_call_made = 0;
+    OrderedSet with_call_set;
+    // The next function lowered is such a copy, and the reads it copies.
+    bool with_call_next = false;
+    std::vector<const ast::Expr*> with_call_copies;
+    std::vector<const ast::Expr*> with_call_walks;
 };
 
 }  // namespace zyl::mir

@@ -1,0 +1,1 @@
+run defer_with_undo.zyl
