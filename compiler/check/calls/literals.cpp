@@ -142,6 +142,7 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
     std::vector<bool> given(fields.size(), false);
     bool stray = false;
     bool marked = false, twice = false;
+    std::optional<std::pair<size_t, size_t>> shorthand_twice;  // (argument, field)
     const size_t MAX_SURPLUS = 4;
     size_t surplus = 0;
     for (size_t k = 0; k < args.size(); ++k) {
@@ -191,7 +192,11 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
         }
         size_t f = size_t(s.field);
         twice = twice || given[f];
-        if (given[f])
+        // `Chr(lo, lo)`: the second `lo` stands where `hi` goes; said once,
+        // below, when that field is the one left out.
+        if (given[f] && s.how == ArgKind::Shorthand && !shorthand_twice && k < fields.size())
+            shorthand_twice = std::pair{k, f};
+        else if (given[f])
             c.err(Rule::type_struct_4, a.label ? a.label->pos : ap,
                 "field `" + fields[f].name + "` is given more than once" +
                     (s.how == ArgKind::Shorthand ? " (a local named like it sets it too)" : ""));
@@ -226,6 +231,23 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
     for (size_t f = 0; f < fields.size(); ++f)
         if (!given[f] && !fields[f].default_ && !(label == "net.Response" && fields[f].name == "all_headers"))
             missing.push_back(f);
+    if (shorthand_twice) {
+        auto [k, f] = *shorthand_twice;
+        const std::string& name = fields[f].name;
+        ast::Pos ap = expr_pos(args[k].value);
+        std::string m = "field `" + name + "` is given more than once (a local named like it sets it too)";
+        if (!given[k] && std::find(missing.begin(), missing.end(), k) != missing.end()) {
+            const std::string& slot = fields[k].name;
+            std::string title = "write `" + slot + ": " + name + "`";
+            c.push(Diag::new_(rules::code(Rule::type_struct_4), ap, m + ", and `" + slot + "`, whose place it holds, is left out")
+                       .with_help("an argument named like a field sets that field; give `" + slot + "` by name")
+                       .with_fix(title, {fix::insert(ap, slot + ": ")}));
+            missing.erase(std::find(missing.begin(), missing.end(), k));
+            if (missing.empty()) return untyped;
+        } else {
+            c.err(Rule::type_struct_4, ap, m);
+        }
+    }
     if (missing.empty() || stray) return untyped;
     std::vector<std::string> names, texts;
     bool all_opt = true;

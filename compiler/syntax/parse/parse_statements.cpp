@@ -787,6 +787,14 @@ bool Parser::otherwise(std::optional<ast::Else>& out) {
     int64_t start = i;
     auto v = expression();
     if (!v) return false;
+    // `v := a else b else` with a block below: the block would handle `b`,
+    // which a fallback can't carry. Said here, not as a stray `else`.
+    if (at_kw("else") && else_block_follows()) {
+        add_error(rules::code(Rule::gram_syntax_1), here(), "an `else` block can't follow a fallback value",
+                  "a fallback is one expression; handle it inside the first block: `v := a else`, then below it "
+                  "`w := b else` with the block, and `w` as the block's last line");
+        return false;
+    }
     record_else_op(start, *v);
     out = ast::Else{ast::Else::Fallback{std::move(*v)}};
     return true;
