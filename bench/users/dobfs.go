@@ -7,7 +7,7 @@ import (
 
 type graph struct{ start, to []int }
 
-func (g *graph) size() int         { return len(g.start) - 1 }
+func (g *graph) size() int        { return len(g.start) - 1 }
 func (g *graph) degree(v int) int { return g.start[v+1] - g.start[v] }
 
 type rng struct{ state uint64 }
