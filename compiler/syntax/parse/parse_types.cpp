@@ -72,6 +72,15 @@ std::optional<ast::TypeRef> Parser::type_ref(std::string_view expected, const st
     }
     // Swift's `[T]` and `[K: V]`: a list and a map.
     if (at_sym("[") && !sym_at_is(1, "]")) {
+        // `fn f(List[int])`: `List` was taken for the name, and the bracket
+        // glued to it starts no list type; adding `List` would only give
+        // `ListList[int]`, and again on the next check.
+        if (i > 0 && tokens[i - 1].tok.tag == TokTag::Ident && tok_end(i - 1) == std::optional<ast::Pos>(start)) {
+            std::string ty = std::string(tokens[i - 1].tok.text) + "[...]";
+            add_error(rule, tok_pos(i - 1), "`" + ty + "` is a type where a name was wanted",
+                      "a name comes first, then its type: `items " + ty + "`");
+            return std::nullopt;
+        }
         i++;
         auto elem = type_ref(expected, rule);
         if (!elem) return std::nullopt;
