@@ -314,6 +314,29 @@ std::optional<ast::TypeRef> Parser::named_type(std::string_view expected, const 
         if (ret) ft.ret = Box<ast::TypeRef>(std::move(*ret));
         return make_shape(std::move(ft), start);
     }
+    // Rust's closure type `|int| K`: no type starts with a bar, and a
+    // function's type is `fn(int) K`.
+    if (at_sym("|") || at_sym("||")) {
+        ast::Pos bar = here();
+        Edits edits;
+        if (at_sym("||")) {
+            edits.push_back(fix::span(bar, {bar.line, bar.col + 2}, "fn()"));
+        } else {
+            for (int64_t k = i + 1; k < (int64_t)tokens.size() && tokens[k].pos.line == bar.line; ++k) {
+                if (tokens[k].tok.tag != TokTag::Sym || tokens[k].tok.text != "|") continue;
+                ast::Pos end = tokens[k].pos;
+                edits = {fix::span(bar, {bar.line, bar.col + 1}, "fn("), fix::span(end, {end.line, end.col + 1}, ")")};
+                break;
+            }
+        }
+        std::string msg = "a function's type is written `fn(int) int`, not with bars";
+        std::string help = "write `fn(`, the parameter types, `)` and the result type";
+        if (edits.empty())
+            add_error(rules::code(Rule::type_fn_1), bar, msg, help);
+        else
+            error_fix(rules::code(Rule::type_fn_1), bar, msg, help, "write `fn(...)`", edits);
+        return std::nullopt;
+    }
     int64_t name_k = i;
     auto name = dotted_name(expected, rule);
     if (!name) return std::nullopt;
