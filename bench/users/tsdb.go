@@ -4,6 +4,7 @@ import (
 	"fmt"
 	"sort"
 	"strings"
+	"sync"
 )
 
 type point struct{ ts, v int }
@@ -208,6 +209,40 @@ func abs(x int) int {
 	return x
 }
 
+func windowLine(store map[string]*series, hosts, mi, w int) string {
+	m := metrics[mi]
+	lo := w * 6 * hour
+	hi := lo + 6*hour
+	hist := newHistogram()
+	var values []int
+	for h := 0; h < hosts; h++ {
+		part := newHistogram()
+		for _, p := range store[fmt.Sprintf("host%d.%s", h, m)].points {
+			if p.ts >= lo && p.ts < hi {
+				part.add(p.v)
+				values = append(values, p.v)
+			}
+		}
+		hist.merge(part)
+	}
+	sort.Ints(values)
+	ex := exact{values}
+	worst := 0
+	var shown []string
+	for _, q := range []int{500, 900, 990, 999} {
+		a, e := hist.quantile(q), ex.quantile(q)
+		d := e
+		if d < 1 {
+			d = 1
+		}
+		if x := abs(a-e) * 1000 / d; x > worst {
+			worst = x
+		}
+		shown = append(shown, fmt.Sprintf("p%d.%d %d/%d", q/10, q%10, a, e))
+	}
+	return fmt.Sprintf("%s hours %d-%d: n %d, median %d/%d, %s, worst error %d permille", m, w*6, w*6+6, hist.count(), median(hist), median(ex), strings.Join(shown, ", "), worst)
+}
+
 func main() {
 	hosts := 16
 	store := map[string]*series{}
@@ -268,40 +303,18 @@ func main() {
 		}
 	}
 
-	quantiles := []int{500, 900, 990, 999}
-	for _, m := range metrics {
-		for w := 0; w < 4; w++ {
-			lo := w * 6 * hour
-			hi := lo + 6*hour
-			hist := newHistogram()
-			var values []int
-			for h := 0; h < hosts; h++ {
-				part := newHistogram()
-				for _, p := range store[fmt.Sprintf("host%d.%s", h, m)].points {
-					if p.ts >= lo && p.ts < hi {
-						part.add(p.v)
-						values = append(values, p.v)
-					}
-				}
-				hist.merge(part)
-			}
-			sort.Ints(values)
-			ex := exact{values}
-			worst := 0
-			var shown []string
-			for _, q := range quantiles {
-				a, e := hist.quantile(q), ex.quantile(q)
-				d := e
-				if d < 1 {
-					d = 1
-				}
-				if x := abs(a-e) * 1000 / d; x > worst {
-					worst = x
-				}
-				shown = append(shown, fmt.Sprintf("p%d.%d %d/%d", q/10, q%10, a, e))
-			}
-			fmt.Printf("%s hours %d-%d: n %d, median %d/%d, %s, worst error %d permille\n", m, w*6, w*6+6, hist.count(), median(hist), median(ex), strings.Join(shown, ", "), worst)
-		}
+	lines := make([]string, len(metrics)*4)
+	var wg sync.WaitGroup
+	for job := range lines {
+		wg.Add(1)
+		go func(job int) {
+			defer wg.Done()
+			lines[job] = windowLine(store, hosts, job/4, job%4)
+		}(job)
+	}
+	wg.Wait()
+	for _, line := range lines {
+		fmt.Println(line)
 	}
 
 	cut := 18 * hour
