@@ -385,13 +385,13 @@ std::optional<ast::Field> Parser::field_decl(const std::string& rule) {
     // `List` is no field name, nor `[int]` a list type of its own (adding
     // `List` before it would only grow `ListList[int]`).
     if (rule == rules::code(Rule::type_enum_2) && at_sym("[") && tok_end(i - 1) == std::optional<ast::Pos>(here())) {
-        size_t at = i - 1;
+        int64_t at = i - 1;
         i = at;
         auto lone = type_ref("the field's type", rule);
         if (!lone) return std::nullopt;
         if (at_sym(")") || at_sym(",")) {
             std::string text;
-            for (size_t k = at; k < i; k++) {
+            for (int64_t k = at; k < i; k++) {
                 text += tokens[k].tok.text;
                 if (tokens[k].tok.text == ",") text += " ";
             }
