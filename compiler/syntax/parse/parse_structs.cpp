@@ -381,6 +381,31 @@ std::optional<ast::Field> Parser::field_decl(const std::string& rule) {
             attach("name the field `value`", {fix::insert(name->pos, "value ")});
         return std::nullopt;
     }
+    // A variant's field given by a generic type alone, `Hashes(List[int])`:
+    // `List` is no field name, nor `[int]` a list type of its own (adding
+    // `List` before it would only grow `ListList[int]`).
+    if (rule == rules::code(Rule::type_enum_2) && at_sym("[") && tok_end(i - 1) == std::optional<ast::Pos>(here())) {
+        int64_t at = i - 1;
+        i = at;
+        auto lone = type_ref("the field's type", rule);
+        if (!lone) return std::nullopt;
+        if (at_sym(")") || at_sym(",")) {
+            std::string text;
+            for (int64_t k = at; k < i; k++) {
+                text += tokens[k].tok.text;
+                if (tokens[k].tok.text == ",") text += " ";
+            }
+            add_error(rules::code(Rule::type_enum_2), name->pos,
+                      "a variant's field needs a name before its type; `" + text + "` has none",
+                      "write `name Type`, such as `value " + text + "`");
+            if (at_sym(")") && at >= 1 && tokens[at - 1].tok.tag == TokTag::Sym && tokens[at - 1].tok.text == "(")
+                attach("name the field `value`", {fix::insert(name->pos, "value ")});
+        } else {
+            add_error(rules::code(Rule::type_enum_2), name->pos, "a variant's field needs a name before its type",
+                      "write `name Type`, such as `value " + name->name + "[...]`");
+        }
+        return std::nullopt;
+    }
     auto ty = type_ref("the field's type (written `name Type`)", rule);
     if (!ty) return std::nullopt;
     ast::Field f{name->name, name->pos, std::nullopt, std::move(*ty), observe, std::nullopt};

@@ -72,6 +72,15 @@ std::optional<ast::TypeRef> Parser::type_ref(std::string_view expected, const st
     }
     // Swift's `[T]` and `[K: V]`: a list and a map.
     if (at_sym("[") && !sym_at_is(1, "]")) {
+        // `fn f(List[int])`: `List` was taken for the name, and the bracket
+        // glued to it starts no list type; adding `List` would only give
+        // `ListList[int]`, and again on the next check.
+        if (i > 0 && tokens[i - 1].tok.tag == TokTag::Ident && tok_end(i - 1) == std::optional<ast::Pos>(start)) {
+            std::string ty = std::string(tokens[i - 1].tok.text) + "[...]";
+            add_error(rule, tok_pos(i - 1), "`" + ty + "` is a type where a name was wanted",
+                      "a name comes first, then its type: `items " + ty + "`");
+            return std::nullopt;
+        }
         i++;
         auto elem = type_ref(expected, rule);
         if (!elem) return std::nullopt;
@@ -304,6 +313,29 @@ std::optional<ast::TypeRef> Parser::named_type(std::string_view expected, const 
         ast::TypeShape::FnType ft{std::move(params), std::nullopt};
         if (ret) ft.ret = Box<ast::TypeRef>(std::move(*ret));
         return make_shape(std::move(ft), start);
+    }
+    // Rust's closure type `|int| K`: no type starts with a bar, and a
+    // function's type is `fn(int) K`.
+    if (at_sym("|") || at_sym("||")) {
+        ast::Pos bar = here();
+        Edits edits;
+        if (at_sym("||")) {
+            edits.push_back(fix::span(bar, {bar.line, bar.col + 2}, "fn()"));
+        } else {
+            for (int64_t k = i + 1; k < (int64_t)tokens.size() && tokens[k].pos.line == bar.line; ++k) {
+                if (tokens[k].tok.tag != TokTag::Sym || tokens[k].tok.text != "|") continue;
+                ast::Pos end = tokens[k].pos;
+                edits = {fix::span(bar, {bar.line, bar.col + 1}, "fn("), fix::span(end, {end.line, end.col + 1}, ")")};
+                break;
+            }
+        }
+        std::string msg = "a function's type is written `fn(int) int`, not with bars";
+        std::string help = "write `fn(`, the parameter types, `)` and the result type";
+        if (edits.empty())
+            add_error(rules::code(Rule::type_fn_1), bar, msg, help);
+        else
+            error_fix(rules::code(Rule::type_fn_1), bar, msg, help, "write `fn(...)`", edits);
+        return std::nullopt;
     }
     int64_t name_k = i;
     auto name = dotted_name(expected, rule);
