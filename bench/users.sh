@@ -222,14 +222,14 @@
 # symbols and link errors, and a retrying client behind a circuit breaker
 # between tasks over channels on a simulated clock.
 # After those, a red-black tree with deletion checked against a sorted
-# list after
-# every step, Prim's spanning forest over a pairing heap with decrease-key,
-# MSD radix sort of generated texts with their LCP array, direction-
-# optimising BFS over compressed rows with bitset frontiers, a JSON API over
-# HTTP/1.1 with kept connections and its clients in the same program,
-# Merkle-tree anti-entropy between replica tasks over channels, two-phase
-# commit with crashes and write-ahead logs on a simulated clock, and a
-# time-series store with rollups and quantiles from sorted buckets.
+# list after every step, Prim's spanning forest over a pairing heap with
+# decrease-key, MSD radix sort of generated texts with their LCP array,
+# direction-optimising BFS over compressed rows with bitset frontiers,
+# a JSON API over HTTP/1.1 with kept connections and its clients in the
+# same program, Merkle-tree anti-entropy between replica tasks over
+# channels, two-phase commit with crashes and write-ahead logs on a
+# simulated clock, and a time-series store with rollups and quantiles
+# from sorted buckets.
 # PROGRAM@N runs zyl with ZYL_THREADS=N and Go with GOMAXPROCS=N. Best
 # wall time of 3 and the peak memory of that run, as ratios zyl/Go, zyl/C and
 # zyl/Python; zyl_cpu and go_cpu are that run's CPU time (user plus system)
