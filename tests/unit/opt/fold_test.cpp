@@ -59,8 +59,13 @@ TEST(Fold, IntegerRules) {
                       "    v9 bool = lt v1, v2\n"),
          body("bool", "    v1 int = const -1\n    v2 int = const 1\n    v3 bool = const 0\n"
                       "    v9 bool = const 1\n")},
-        {"shifts are never folded",
-         body("int", "    v1 int = const 1\n    v9 int = shl v1, v1\n"), ""},
+        {"a shift of constants by 0 to 63 folds, the sign copied to the right",
+         body("int", "    v1 int = const 1\n    v2 int = const -9\n    v3 int = shr v2, v1\n"
+                     "    v9 int = shl v3, v1\n"),
+         body("int", "    v1 int = const 1\n    v2 int = const -9\n    v3 int = const -5\n"
+                     "    v9 int = const -10\n")},
+        {"a shift by a count past 63 is left to trap",
+         body("int", "    v1 int = const 64\n    v9 int = shl v1, v1\n"), ""},
     });
 }
 
