@@ -59,8 +59,11 @@ TEST(Fold, IntegerRules) {
                       "    v9 bool = lt v1, v2\n"),
          body("bool", "    v1 int = const -1\n    v2 int = const 1\n    v3 bool = const 0\n"
                       "    v9 bool = const 1\n")},
-        {"shifts are never folded",
-         body("int", "    v1 int = const 1\n    v9 int = shl v1, v1\n"), ""},
+        {"a shift by a count of 0 to 63 folds",
+         body("int", "    v1 int = const 1\n    v9 int = shl v1, v1\n"),
+         body("int", "    v1 int = const 1\n    v9 int = const 2\n")},
+        {"a shift by a count past 63 is left for its trap",
+         body("int", "    v1 int = const 64\n    v9 int = shl v1, v1\n"), ""},
     });
 }
 
