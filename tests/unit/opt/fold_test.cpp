@@ -59,12 +59,15 @@ TEST(Fold, IntegerRules) {
                       "    v9 bool = lt v1, v2\n"),
          body("bool", "    v1 int = const -1\n    v2 int = const 1\n    v3 bool = const 0\n"
                       "    v9 bool = const 1\n")},
-        {"a shift of constants by 0 to 63 folds, the sign copied to the right",
+        {"a right shift of a negative constant copies the sign",
          body("int", "    v1 int = const 1\n    v2 int = const -9\n    v3 int = shr v2, v1\n"
                      "    v9 int = shl v3, v1\n"),
          body("int", "    v1 int = const 1\n    v2 int = const -9\n    v3 int = const -5\n"
                      "    v9 int = const -10\n")},
-        {"a shift by a count past 63 is left to trap",
+        {"a shift by a count of 0 to 63 folds",
+         body("int", "    v1 int = const 1\n    v9 int = shl v1, v1\n"),
+         body("int", "    v1 int = const 1\n    v9 int = const 2\n")},
+        {"a shift by a count past 63 is left for its trap",
          body("int", "    v1 int = const 64\n    v9 int = shl v1, v1\n"), ""},
     });
 }
