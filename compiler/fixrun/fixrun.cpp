@@ -120,7 +120,7 @@ std::vector<Chosen> choose(const std::vector<Diag>& diags, const std::string& so
             }
             taken[from] = to;
         }
-        result.push_back(Chosen{d.rule, d.pos, f.title, spans});
+        result.push_back(Chosen{d.rule, d.pos, f.title, spans, !f.sure});
     }
     return result;
 }
@@ -178,7 +178,8 @@ std::string apply(const std::string& source, const std::vector<Chosen>& chosen) 
 
 static std::string applied_line(const Run& run, const Chosen& c) {
     if (!run.json) {
-        return "fixed " + ast::place_text(run.path, c.pos) + ": [" + c.rule + "] " + c.title + "\n";
+        return "fixed " + ast::place_text(run.path, c.pos) + ": [" + c.rule + "] " + c.title +
+               (c.offered ? " (offered: see that it keeps the meaning)" : "") + "\n";
     }
     Json inner = Json::obj();
     inner.add("round", Json::num(static_cast<double>(run.rounds)));
@@ -186,6 +187,7 @@ static std::string applied_line(const Run& run, const Chosen& c) {
     inner.add("line", Json::num(static_cast<double>(c.pos.line)));
     inner.add("col", Json::num(static_cast<double>(c.pos.col)));
     inner.add("title", Json::str(c.title));
+    inner.add("sure", Json::boolean(!c.offered));
     Json line = Json::obj();
     line.add("api", Json::num(1));
     line.add("applied", inner);

@@ -70,6 +70,8 @@ struct Chosen {
     ast::Pos pos;
     std::string title;
     std::vector<Span> edits;
+    // A fix only offered, which may change what the program means.
+    bool offered = false;
 };
 
 Run begin(const std::vector<std::string>& args, Tools tools = {});

@@ -179,8 +179,9 @@ TEST(FixRunStep, FiltersAndLines) {
     EXPECT_EQ(run.text, "a := 1\ny := 3\n");
     EXPECT_EQ(run.applied, 2);
     EXPECT_EQ(run.rounds, 1);
-    EXPECT_EQ(fixrun::output(run), "fixed " + path + ":1:1: [style.1] rename x\nfixed " + path +
-                                       ":2:6: [type.2] write 3\n");
+    // The offered fix says so; the certain one doesn't.
+    EXPECT_EQ(fixrun::output(run), "fixed " + path + ":1:1: [style.1] rename x (offered: see that it keeps the meaning)\n"
+                                   "fixed " + path + ":2:6: [type.2] write 3\n");
     EXPECT_FALSE(fixrun::step(run, Diagnosis{{diag("expr.bind.14", {1, 1}, {one("remove", {})})}}));
     EXPECT_EQ(run.rounds, 1);
 
@@ -188,9 +189,9 @@ TEST(FixRunStep, FiltersAndLines) {
     fixrun::step(json, d);
     fixrun::step(json, Diagnosis{{diag("t\"q", {2, 1}, {one("say \"hi\"", {})})}});
     EXPECT_EQ(fixrun::output(json),
-              "{\"api\":1,\"applied\":{\"round\":1,\"rule\":\"style.1\",\"line\":1,\"col\":1,\"title\":\"rename x\"}}\n"
-              "{\"api\":1,\"applied\":{\"round\":1,\"rule\":\"type.2\",\"line\":2,\"col\":6,\"title\":\"write 3\"}}\n"
-              "{\"api\":1,\"applied\":{\"round\":2,\"rule\":\"t\\\"q\",\"line\":2,\"col\":1,\"title\":\"say \\\"hi\\\"\"}}\n");
+              "{\"api\":1,\"applied\":{\"round\":1,\"rule\":\"style.1\",\"line\":1,\"col\":1,\"title\":\"rename x\",\"sure\":false}}\n"
+              "{\"api\":1,\"applied\":{\"round\":1,\"rule\":\"type.2\",\"line\":2,\"col\":6,\"title\":\"write 3\",\"sure\":true}}\n"
+              "{\"api\":1,\"applied\":{\"round\":2,\"rule\":\"t\\\"q\",\"line\":2,\"col\":1,\"title\":\"say \\\"hi\\\"\",\"sure\":true}}\n");
 }
 
 TEST(FixRunRounds, TouchingFixesGoToSeparateRounds) {
@@ -236,7 +237,7 @@ TEST(FixRunFinish, SummariesAndWrites) {
         {{}, "fixed P:1:1: [r.1] x to y\napplied 1 fix(es) in 1 round(s); 1 error(s) remain\n", 1, "y\n"},
         {{"--dry-run"}, "fixed P:1:1: [r.1] x to y\n--- P\n-x\n+y\nwould apply 1 fix(es) in 1 round(s); 1 error(s) remain\n", 1, "x\n"},
         {{"--dry-run", "--json"},
-         "{\"api\":1,\"applied\":{\"round\":1,\"rule\":\"r.1\",\"line\":1,\"col\":1,\"title\":\"x to y\"}}\n"
+         "{\"api\":1,\"applied\":{\"round\":1,\"rule\":\"r.1\",\"line\":1,\"col\":1,\"title\":\"x to y\",\"sure\":true}}\n"
          "{\"api\":1,\"summary\":true,\"applied\":1,\"rounds\":1,\"dry_run\":true,\"clean\":false,\"errors\":1}\n",
          1, "x\n"},
     };
