@@ -1,0 +1,1 @@
+run with_snap_empty.zyl
