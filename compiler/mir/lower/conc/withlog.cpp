@@ -40,6 +40,7 @@
 #include "mir/lower/core/declare.hpp"
 #include "mir/lower/core/consts.hpp"
 #include "mir/lower/core/rules.hpp"
+#include "mir/lower/core/tree.hpp"
 #include "mir/lower/own/unique.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -97,11 +98,15 @@ struct Calls {
 
 const std::string SELF = "self";
 
-// A method of the record's type with a body of its own, called directly.
+// A method of the record's type with a body of its own, called directly:
+// a generic record's is its instance's (made here as a call makes it).
 const ast::FnDecl* plain_method(Lower& lw, const Ty& root, const std::string& name) {
     const std::string key = root.n + "." + name;
-    if (lw.dispatch_fns.find(key) || lw.gen.inst_of.find(key)) return nullptr;
+    if (lw.dispatch_fns.find(key)) return nullptr;
     const ast::FnDecl* f = lw.fn_decl.find(key);
+    if (!f && !lw.opts.off("withgeneric"))
+        if (const std::string* base = lw.gen.bases.find(root.n))
+            if (const GenFn* g = lw.gen.fns.find(*base + "." + name); g && instance_method(lw, root, name)) f = &g->decl;
     if (!f || !f->body || f->ext || !f->receiver || f->receiver->moved || !f->generics.empty()) return nullptr;
     const Sig* sig = lw.sigs.find(key);
     if (!sig || sig->params.empty() || is_cell_ty(sig->params[0]) || sig->params[0].tag != TyTag::Struct) return nullptr;
@@ -250,8 +255,9 @@ struct Body {
             if (m->name == "add" && t && t->tag == TyTag::Set && plain_word(lw, t->e()) && !lw.opts.off("withset"))
                 return args_ok(m->args);
             // A list's `push` logs its length (rt.mutex_list_log).
-            if (m->name == "push" && t && t->tag == TyTag::List && plain_word(lw, t->e()) && !is_uniq(lw, t->e()) &&
-                !lw.opts.off("withpush")) {
+            if (m->name == "push" && t && t->tag == TyTag::List && !is_uniq(lw, t->e()) && !lw.opts.off("withpush") &&
+                (plain_word(lw, t->e()) ||
+                 (!lw.opts.off("withelems") && tag_in(t->e(), {TyTag::List, TyTag::Map, TyTag::Set})))) {
                 pushes = true;
                 return args_ok(m->args);
             }
@@ -319,6 +325,12 @@ struct Body {
             auto r = path_ty(*i->recv);
             if (!r || r->tag != TyTag::List) return false;
             at = path_ty(t);
+            // A list's own element is logged by the list and its place
+            // (rt.mutex_log_elem), which a push moving the storage keeps
+            // right; a list, map or set stored there is the list's own.
+            if (at && !is_uniq(lw, *at) && !under_list(*i->recv) && !lw.opts.off("withelems") &&
+                (plain_word(lw, *at) || (!op && tag_in(*at, {TyTag::List, TyTag::Map, TyTag::Set}))))
+                return true;
         }
         if (!at || !plain_word(lw, *at) || is_uniq(lw, *at)) return false;
         list_words = list_words || under_list(t);
@@ -590,8 +602,17 @@ bool with_in_place(Lower& lw, const ast::Stmt::With& w, const Ty& e) {
 }
 
 int64_t with_call_mutex(Lower& lw, const std::string& key, const ast::Expr* recv) {
-    if (!recv || recv->kind() != ast::Expr::Kind::Name || !lw.with_call_set.has(key)) return -1;
-    return with_log_mutex(lw, *recv);
+    if (!recv || recv->kind() != ast::Expr::Kind::Name) return -1;
+    int64_t mx = with_log_mutex(lw, *recv);
+    if (mx < 0) return -1;
+    // The block's walk took each method it calls on the storage: another
+    // would store there unlogged.
+    if (!lw.with_call_set.has(key)) {
+        if (lw.fn_decl.has(key))
+            lw.problems.push_back(Problem{RULE_BUILD, expr_pos(*recv), "internal error: `" + key + "` called on a `with` block's storage without its copy"});
+        return -1;
+    }
+    return mx;
 }
 
 void with_snap(Lower& lw, const ast::Expr& recv, int64_t map) {
@@ -605,6 +626,10 @@ void gen_with_calls(Lower& lw) {
     while (lw.with_call_made < lw.with_call_list.size()) {
         const std::string key = lw.with_call_list[lw.with_call_made++];
         const ast::FnDecl* f = lw.fn_decl.find(key);
+        // A generic record's method: its instance, lowered under its binds.
+        const auto* inst = f ? nullptr : lw.gen.inst_of.find(key);
+        const GenFn* g = inst ? lw.gen.fns.find(inst->first) : nullptr;
+        if (g) f = &g->decl;
         const Sig* sig = lw.sigs.find(key);
         if (!f || !sig) continue;
         Sig with = *sig;
@@ -617,9 +642,11 @@ void gen_with_calls(Lower& lw) {
         b.calls = &calls;
         b.loops = 1;
         b.block(*f->body);
-        switch_file(lw, lw.fn_file.get_or(key, 0));
+        std::optional<DeclCtx> ctx;
+        if (g) ctx = enter_decl(lw, g->file, inst->second);
+        else switch_file(lw, lw.fn_file.get_or(key, 0));
         size_t mark = lw.problems.size();
-        std::string owner = f->owner ? prefix_name(f->owner->name, lw.prefix) : "";
+        std::string owner = g ? key.substr(0, key.rfind('.')) : f->owner ? prefix_name(f->owner->name, lw.prefix) : "";
         lw.with_call_copies = b.copies;
         lw.with_call_walks = b.walks;
         lw.with_call_next = true;
@@ -636,7 +663,8 @@ void gen_with_calls(Lower& lw) {
         } else if (lw.problems.size() == mark) {
             lw.problems.push_back(Problem{RULE_BUILD, f->pos, "internal error: `" + key + "` has no copy for `with` blocks"});
         }
-        switch_file(lw, 0);
+        if (ctx) leave_decl(lw, *ctx);
+        else switch_file(lw, 0);
     }
 }
 
@@ -704,7 +732,9 @@ void with_log_word(Lower& lw, int64_t mx, int64_t obj, int64_t off) {
 
 void log_list_length(Lower& lw, const ast::Expr& recv, int64_t list, const Ty& elem) {
     if (int64_t mx = with_log_mutex(lw, recv); mx >= 0)
-        lw.call("rt.mutex_list_log", {mx, list, lw.konst(elem.tag == TyTag::Str, Ty::Bool())}, Ty::Unit());
+        lw.call("rt.mutex_list_log",
+                {mx, list, lw.konst(tag_in(elem, {TyTag::Str, TyTag::List, TyTag::Map, TyTag::Set}), Ty::Bool())},
+                Ty::Unit());
 }
 
 void with_log_elem(Lower& lw, int64_t mx, int64_t list, int64_t i, const Ty& elem) {

@@ -4,6 +4,7 @@
 #include "host/num.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/core/consts.hpp"
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/instr/instr.hpp"
@@ -141,6 +142,8 @@ void step_and_site(Lower& lw, const ast::Stmt& s) {
     std::string fn = owner;
     if (text::starts_with(fn, "gen.")) fn = fn.substr(4);
     if (text::ends_with(fn, "$plain")) fn.resize(fn.size() - 6);
+    // A method's copy for `with` blocks counts as the method.
+    if (text::ends_with(fn, WITH_CALL_SUFFIX)) fn.resize(fn.size() - std::string(WITH_CALL_SUFFIX).size());
     bool seen = in.site_fns.has(fn);
     auto row = [&](bool first) {
         return std::to_string(site) + "\t" + lw.path + "\t" + std::to_string(pos.line) + "\t" + fn + "\t" +

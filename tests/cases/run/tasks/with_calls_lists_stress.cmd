@@ -1,0 +1,1 @@
+run with_calls_lists.zyl
