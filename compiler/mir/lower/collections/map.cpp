@@ -1134,7 +1134,11 @@ void for_pairs(Lower& lw, const std::string& x, const ast::Expr& iter, const Val
     auto handles = handle_list_of(lw, iter, m.id);
     std::string fm_key = lw.declare(fm, m.ty, m.id);
     if (handles) keep_handle_list(lw, fm_key, *handles);
-    if (!handles && !lw.in_rt && lw.opts.on("pairwalk") && walk_word(m.ty.k()) && walk_word(m.ty.v()) &&
+    // A part the loop names `_` is never read, whatever its type (blankwalk).
+    auto walks = [&](size_t b, const Ty& t) {
+        return walk_word(t) || (pair[b].name == "_" && lw.opts.on("blankwalk"));
+    };
+    if (!handles && !lw.in_rt && lw.opts.on("pairwalk") && walks(0, m.ty.k()) && walks(1, m.ty.v()) &&
         (quiet_body(body, 1, 0) || (lw.opts.on("mapwalk") && !walk_changed(lw, body, iter)) ||
          (lw.opts.on("firstwalk") && first_turn_only(body, 1)))) {
         walk_pairs(lw, pair, num, body, 1, p, pos);

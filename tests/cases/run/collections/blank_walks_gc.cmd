@@ -1,0 +1,1 @@
+run blank_walks.zyl
