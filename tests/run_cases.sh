@@ -43,6 +43,9 @@
 # that TMPDIR as /tmp, so that a case never meets another run's files.
 # Nor do the runs see the user's own settings (tests/clean_env.sh): ZYL_
 # variables other than the pool's size and the switches; the locale is C.UTF-8.
+# ZYL_SCHEDULE=random:SEED, named to the runner itself, runs the run cases
+# under that schedule (not those that choose their own or that
+# tests/stress.skip keeps from random schedules).
 # Cases run in parallel, ZYL_JOBS at a time (default: two per core, since
 # many of them wait on sleeps, time-outs, peers and child processes); each
 # case's report is printed whole, in the order the cases were listed. A run
