@@ -1,0 +1,1 @@
+run main_one_run.zyl
