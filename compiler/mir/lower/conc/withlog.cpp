@@ -98,16 +98,26 @@ struct Calls {
 
 const std::string SELF = "self";
 
-// A method of the record's type with a body of its own, called directly:
-// a generic record's is its instance's (made here as a call makes it).
-const ast::FnDecl* plain_method(Lower& lw, const Ty& root, const std::string& name) {
+// A method of the record's type with a body of its own: a generic
+// record's is its generic declaration.
+const ast::FnDecl* method_decl(Lower& lw, const Ty& root, const std::string& name) {
     const std::string key = root.n + "." + name;
     if (lw.dispatch_fns.find(key)) return nullptr;
     const ast::FnDecl* f = lw.fn_decl.find(key);
-    if (!f && !lw.opts.off("withgeneric"))
+    if (!f)
         if (const std::string* base = lw.gen.bases.find(root.n))
-            if (const GenFn* g = lw.gen.fns.find(*base + "." + name); g && instance_method(lw, root, name)) f = &g->decl;
-    if (!f || !f->body || f->ext || !f->receiver || f->receiver->moved || !f->generics.empty()) return nullptr;
+            if (const GenFn* g = lw.gen.fns.find(*base + "." + name)) f = &g->decl;
+    if (!f || !f->body || f->ext || !f->receiver || f->receiver->moved) return nullptr;
+    return f;
+}
+
+// The same, called directly: a generic record's is its instance's (made
+// here as a call makes it).
+const ast::FnDecl* plain_method(Lower& lw, const Ty& root, const std::string& name) {
+    const std::string key = root.n + "." + name;
+    const ast::FnDecl* f = method_decl(lw, root, name);
+    if (!f || !f->generics.empty()) return nullptr;
+    if (!lw.fn_decl.has(key) && (lw.opts.off("withgeneric") || !instance_method(lw, root, name))) return nullptr;
     const Sig* sig = lw.sigs.find(key);
     if (!sig || sig->params.empty() || is_cell_ty(sig->params[0]) || sig->params[0].tag != TyTag::Struct) return nullptr;
     return f;
@@ -151,6 +161,11 @@ struct Body {
     bool word_map(const std::optional<Ty>& t) {
         return t && t->tag == TyTag::Map && plain_word(lw, t->k()) && plain_word(lw, t->v()) &&
                !is_uniq(lw, t->v()) && !lw.opts.off("withmap");
+    }
+
+    // A set of plain words, when withset is on.
+    bool word_set(const std::optional<Ty>& t) {
+        return t && t->tag == TyTag::Set && plain_word(lw, t->e()) && !lw.opts.off("withset");
     }
 
     // A map whose keys are plain words and whose values are lists of them,
@@ -252,7 +267,7 @@ struct Body {
             static const OrderedSet reads{"get", "keys", "values", "len", "is_empty", "contains", "to_json"};
             if (reading && !reads.has(m->name)) return false;
             // A set's `add` logs the key it brings in (rt.mutex_set_add).
-            if (m->name == "add" && t && t->tag == TyTag::Set && plain_word(lw, t->e()) && !lw.opts.off("withset"))
+            if (m->name == "add" && word_set(t))
                 return args_ok(m->args);
             // A list's `push` logs its length (rt.mutex_list_log).
             if (m->name == "push" && t && t->tag == TyTag::List && !is_uniq(lw, t->e()) && !lw.opts.off("withpush") &&
@@ -280,8 +295,7 @@ struct Body {
             }
             // A map's or set's `remove` keeps a copy of it in the log first.
             if (m->name == "remove" && m->args.size() == 1 && !lw.opts.off("withsnap") &&
-                (word_map(t) || list_map(t) || value_map(t) ||
-                 (t && t->tag == TyTag::Set && plain_word(lw, t->e()) && !lw.opts.off("withset"))))
+                (word_map(t) || list_map(t) || value_map(t) || word_set(t)))
                 return args_ok(m->args);
             if (names(*m->recv, var) && method_passes(m->name)) return args_ok(m->args);
             // Measures that give no storage out.
@@ -383,8 +397,7 @@ struct Body {
             if (rooted(*f->iter, var)) {
                 auto t = path_ty(*f->iter);
                 // A map's keys and values come out as words, a set's keys too.
-                bool keyed = !f->is_par && (word_map(t) || (t && t->tag == TyTag::Set && plain_word(lw, t->e()) &&
-                                                            !lw.opts.off("withset")));
+                bool keyed = !f->is_par && (word_map(t) || word_set(t));
                 ok = !f->mutable_ && t && ((t->tag == TyTag::List && plain_word(lw, t->e())) || keyed);
                 if (!ok && !f->mutable_ && !f->is_par && t && reads_on() && !lw.opts.off("withwalk"))
                     ok = walk_passes(*f, *t);
@@ -477,16 +490,7 @@ struct Writes {
     }
 
     // A method of the record's type with a body of its own.
-    const ast::FnDecl* method(const std::string& name) {
-        const std::string key = root.n + "." + name;
-        if (lw.dispatch_fns.find(key)) return nullptr;
-        const ast::FnDecl* f = lw.fn_decl.find(key);
-        if (!f)
-            if (const std::string* base = lw.gen.bases.find(root.n))
-                if (const GenFn* g = lw.gen.fns.find(*base + "." + name)) f = &g->decl;
-        if (!f || !f->body || f->ext || !f->receiver || f->receiver->moved) return nullptr;
-        return f;
-    }
+    const ast::FnDecl* method(const std::string& name) { return method_decl(lw, root, name); }
 
     void args(const std::vector<ast::Arg>& as, const std::string& var) {
         for (const auto& a : as) {
