@@ -788,10 +788,10 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("stealpast")) texts.back() = text::replace_all(texts.back(), BAKED_STEAL_PAST, "false");
         if (settings.off("takebatch")) texts.back() = text::replace_all(texts.back(), BAKED_TAKE_BATCH, "false");
         if (settings.off("startowed")) texts.back() = text::replace_all(texts.back(), BAKED_START_OWED, "false");
-        // Held off: at one run a server's tasks could wait for good on a
-        // main task whose wait for a connection never handed the run back
-        // (run/net/serve_task_drops at ZYL_THREADS=1, 2 rounds in 4).
-        texts.back() = text::replace_all(texts.back(), BAKED_START_ONE, "false");
+        // A built-in time limit makes the runtime's own loops poll, and one
+        // may hold a lock a task it would run takes.
+        if (settings.off("startone") || time_limit != "0")
+            texts.back() = text::replace_all(texts.back(), BAKED_START_ONE, "false");
         if (settings.off("startinbox")) texts.back() = text::replace_all(texts.back(), BAKED_START_INBOX, "false");
         if (settings.off("idleskip")) texts.back() = text::replace_all(texts.back(), BAKED_IDLE_SKIP, "false");
         if (settings.off("heldmain")) texts.back() = text::replace_all(texts.back(), BAKED_HELD_MAIN, "false");
