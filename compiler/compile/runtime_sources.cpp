@@ -356,6 +356,8 @@ const char* const BAKED_CASE_BLOCKS = "true # BAKED_CASE_BLOCKS";
 // The HTTP client keeps a plain connection whose answer was read whole for
 // the next request to its host.
 const char* const BAKED_HTTP_KEEP = "true # BAKED_HTTP_KEEP";
+const char* const BAKED_NET_GATHER = "true # BAKED_NET_GATHER";
+const char* const BAKED_KEEP_ANY_METHOD = "true # BAKED_KEEP_ANY_METHOD";
 // An empty map's tables made at its first key, not with it.
 const char* const BAKED_LAZY_MAP = "true # BAKED_LAZY_MAP";
 // A text-keyed map found by a key's own address gets a pointer cache of
@@ -835,6 +837,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("tablekeys")) texts.back() = text::replace_all(texts.back(), BAKED_TABLE_KEYS, "false");
         if (settings.off("caseblocks")) texts.back() = text::replace_all(texts.back(), BAKED_CASE_BLOCKS, "false");
         if (settings.off("httpkeep")) texts.back() = text::replace_all(texts.back(), BAKED_HTTP_KEEP, "false");
+        if (settings.off("netgather")) texts.back() = text::replace_all(texts.back(), BAKED_NET_GATHER, "false");
+        if (settings.off("httpkeepall")) texts.back() = text::replace_all(texts.back(), BAKED_KEEP_ANY_METHOD, "false");
         if (settings.off("lazymap")) texts.back() = text::replace_all(texts.back(), BAKED_LAZY_MAP, "false");
         if (settings.off("keycache")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_CACHE, "false");
         if (settings.off("mapsmall")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_SMALL, "false");

@@ -1,0 +1,1 @@
+run client_kept_methods.zyl
