@@ -50,6 +50,10 @@ bool sorts_in_place(Lower& lw, const ast::Expr& recv);
 // An immutable binding of a field of a call's result nobody names again
 // (`xs := make(6).gaps`), made without a copy; false when it is not one.
 bool bind_temp_field(Lower& lw, const ast::Stmt::Let& s, const Val& v);
+// Whether e is an enum value that dies once matched (a call's result, a
+// received one, a variant built there): what a `match` binds of it is then
+// its own (ZYL_OPT_OFF=tempmatch).
+bool dying_enum(Lower& lw, const ast::Expr& e, int64_t depth = 0);
 bool capture_shares(Lower& lw, const std::string& name, const std::string& key, const ast::Expr::Closure& lit);
 // A binding of a place rooted in an owned local that nothing after it in
 // its block changes may share the place's storage: marks it for bind_shared.
