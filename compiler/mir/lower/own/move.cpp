@@ -13,7 +13,9 @@
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/collections/maps.hpp"
 #include "mir/lower/control/control.hpp"
+#include "mir/lower/core/consts.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/declare.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/data/enums.hpp"
@@ -1467,6 +1469,61 @@ bool bind_temp_field(Lower& lw, const ast::Stmt::Let& s, const Val& v) {
     lw.param_keys.add(key);
     note_read_only(lw, key);
     return true;
+}
+
+int64_t give_param(Lower& lw, const std::string& key) {
+    if (lw.opts.off("givefield") || lw.cells || lw.in_rt || lw.unchecked) return -1;
+    const ast::FnDecl* f = lw.fn_decl.find(key);
+    const Sig* sig = lw.sigs.find(key);
+    if (!f || !sig || f->receiver || !f->body || f->ext || f->body->size() != 1 || !f->contracts.empty() ||
+        !f->generics.empty() || sig->params.size() != f->params.size())
+        return -1;
+    auto x = final_expr(f->body->front());
+    const auto* c = x ? std::get_if<ast::Expr::Call>(&x->v) : nullptr;
+    if (!c || !built_struct(lw, *c) || sig->ret.tag != TyTag::Struct) return -1;
+    int64_t found = -1;
+    for (const auto& a : c->args) {
+        const auto* n = std::get_if<ast::Expr::Name>(&a.value.v);
+        if (!a.label || !n) continue;
+        for (size_t i = 0; i < f->params.size(); i++) {
+            const Ty& t = sig->params[i];
+            if (f->params[i].name != n->name || f->params[i].mutable_ || f->params[i].moved ||
+                !tag_in(t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Struct}) || is_uniq(lw, t))
+                continue;
+            // One field of it, once: two would share one storage.
+            if (found >= 0) return -1;
+            found = (int64_t)i;
+        }
+    }
+    return found;
+}
+
+bool give_arg(Lower& lw, const ast::Arg& a, const Val& v, int64_t& id) {
+    const auto* n = std::get_if<ast::Expr::Name>(&a.value.v);
+    if (!n || a.moved || a.mutable_ || id != v.id || !is_shared_ty(v.ty) || is_uniq(lw, v.ty)) return false;
+    auto key = lw.lookup(n->name);
+    if (!key) return false;
+    std::string full = lw.fn_name + "|" + *key;
+    if (lw.param_keys.has(*key) || lw.for_mut.has(*key) || !lw.owned.has(full) || !lw.movable.has(full)) return false;
+    id = copy_value(lw, v);
+    note_copy(lw, a.value, v.id, id);
+    return true;
+}
+
+void gen_give_copies(Lower& lw) {
+    while (lw.give_made < lw.give_list.size()) {
+        const std::string key = lw.give_list[lw.give_made++];
+        const ast::FnDecl* f = lw.fn_decl.find(key);
+        if (!f) continue;
+        switch_file(lw, lw.fn_file.get_or(key, 0));
+        size_t mark = lw.problems.size();
+        std::string owner = f->owner ? prefix_name(f->owner->name, lw.prefix) : "";
+        lw.lower_fn_as(*f, key + GIVE_SUFFIX, key, owner);
+        // The function's own lowering reports its problems.
+        lw.problems.resize(std::min(lw.problems.size(), mark));
+        if (lw.problem_files.size() > lw.problems.size()) lw.problem_files.resize(lw.problems.size());
+        switch_file(lw, 0);
+    }
 }
 
 namespace {
