@@ -133,6 +133,7 @@ WORDS+=",sharewide,hugelate,setindexsmall,heldmain,stealpast,trackres,barespans,
 WORDS+=",trackstack,lehmer,montgomery"
 WORDS+=",charstride,caseblocks,shiftruns,trimbytes,keysinplace,intdirect,digitsonce,slicedirect"
 WORDS+=",class56,maybepush,keyform,keylend,keyops,missinline"
+WORDS+=",tempmatch,givefield"
 WORDS+=",slicereads,sliceends,anchorstop,anchorend,leafword,takebatch,anyfield,armtrap,takeunseen,takerootkey,startowed,startone,startinbox,idleskip"
 WORDS+=",withfields,pairset"
 WORDS+=",releaseroom,parnested,threadfree"

@@ -1,5 +1,6 @@
 // Calls whose callee is not a method receiver: built-ins, primitives of
 // runtime code, constructors, and direct calls of program functions.
+#include "host/text.hpp"
 #include "mir/lower/calls/closures.hpp"
 #include "mir/lower/errors/contracts.hpp"
 #include "mir/lower/core/declare.hpp"
@@ -98,6 +99,16 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
     std::vector<Cell> cells;
     std::vector<Val> lent;
     Ids given_back;
+    // An owned local handed to the parameter the callee stores in its record.
+    // Not in constant evaluation, whose step-counted copies call each other,
+    // nor where calls are traced by the function's name.
+    const InstrModes& im = instr;
+    bool traced = im.on || im.calls || im.rec || im.steps || im.tests || im.vals;
+    int64_t give = recv || in_rt || with_call_mx >= 0 || traced || text::starts_with(fn_name, "init.") ||
+                           fn_name.find('#') != std::string::npos
+                       ? -1
+                       : give_param(*this, key);
+    bool given = false;
     if (recv && recv_place && cell_ty(sig.params[0])) {
         auto c = cell_arg(*this, ast::Arg{std::nullopt, true, false, *recv_place, std::nullopt}, *cell_ty(sig.params[0]), cells);
         if (!c) return std::nullopt;
@@ -134,6 +145,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         if (is_shared_ty(v->ty) && !(p.tag == TyTag::Any && v->ty.tag != TyTag::Any) &&
             (overlaps_mut(args, i) || overlaps_recv(*this, key, recv_place, a)))
             id = copy_value(*this, *v);
+        if (give == (int64_t)i && same_ty(v->ty, p) && give_arg(*this, a, *v, id)) given = true;
         id = convert(Val{id, v->ty}, p, expr_pos(a.value));
         if (a.moved) uniq_move(*this, a.value);
         if (uniq_lent(*this, key, i, a, p)) lent.push_back(Val{id, p});
@@ -151,6 +163,14 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
     instr_watch_cells(*this, cell_keys, cell_vals);
     int64_t token = refcell_enter(*this, enter);
     std::string callee = contract_key(*this, key);
+    if (given) {
+        if (!give_set.has(key)) {
+            give_set.add(key);
+            give_list.push_back(key);
+            sigs.set(key + GIVE_SUFFIX, sig);
+        }
+        callee = key + GIVE_SUFFIX;
+    }
     if (int64_t mx = with_call_mutex(*this, key, recv ? recv_place : nullptr); mx >= 0) {
         callee = key + WITH_CALL_SUFFIX;
         ids.push_back(mx);

@@ -211,6 +211,7 @@ void Lower::run_generators() {
     build_task_fns(*this);
     gen_with_calls(*this);
     gen_ct_copies(*this);
+    gen_give_copies(*this);
     gen_unchecked(*this);
     gen_dispatch(*this);
     gen_json_texts(*this);
@@ -223,6 +224,12 @@ void Lower::run_generators() {
     call_c_guard(*this);
     gen_with_calls(*this);
     build_task_fns(*this);
+    // Such copies asked for by the code made since, and the copies of
+    // values they ask for in turn.
+    if (give_made < give_list.size()) {
+        gen_give_copies(*this);
+        gen_copies(*this);
+    }
     gen_task_dispatch(*this);
 }
 

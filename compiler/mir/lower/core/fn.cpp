@@ -1,6 +1,7 @@
 // The frame every function goes through: signature, parameters as entry
 // block parameters, the body, the implicit return, then drop the function
 // when it raised a problem, else clean it up and verify it.
+#include "host/text.hpp"
 #include "mir/ir/verify.hpp"
 #include "mir/lower/errors/contracts.hpp"
 #include "mir/lower/core/declare.hpp"
@@ -169,6 +170,7 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
         }
         k = 1;
     }
+    int64_t giving = text::ends_with(name, GIVE_SUFFIX) ? give_param(*this, key) : -1;
     for (size_t i = 0; i < f.params.size(); i++) {
         const Ty& t = sig.params[k + i];
         std::string pk;
@@ -178,6 +180,13 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
             pk = declare(f.params[i].name, inner, v);
         } else {
             pk = declare(f.params[i].name, t, ps[k + i]);
+        }
+        // The copy that owns the parameter give_param names holds it as a
+        // local of its own: the record built of it takes it as it is.
+        if (giving == (int64_t)i) {
+            note_owned_let(*this, pk, false, t);
+            movable.add(fn_name + "|" + pk);
+            continue;
         }
         if (f.params[i].mutable_)
             mut_params.set(pk, {ps[k + i], is_cell_ty(t)});

@@ -96,6 +96,11 @@ struct Queues {
     std::vector<ConstVariant> const_variants;
     int64_t const_variants_done = 0;
     CtSteps ctsteps;
+    // Functions whose copies taking one parameter as their own are asked for
+    // (own/move.cpp give_param): the keys, in order, and how many are lowered.
+    std::vector<std::string> give_list;
+    size_t give_made = 0;
+    OrderedSet give_set;
     // Functions whose copies without contract checks are asked for.
     std::vector<std::string> unchecked_list;
     size_t unchecked_made = 0;  // copies of unchecked_list[0 .. made) are lowered

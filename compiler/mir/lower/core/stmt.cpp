@@ -103,17 +103,45 @@ bool is_place_expr(const ast::Expr& e) {
 namespace {
 
 // Whether some branch of an `if` or `match` ends with a place read; a bare
-// name counts when `name_counts` says so.
-bool place_tail(const ast::Expr& e, const std::function<bool(const std::string&)>& name_counts, int64_t depth);
+// name counts when `name_counts` says so. With lw, a name a `match` arm binds
+// of a dying enum (dying_enum) is the arm's own and counts for nothing.
+using NameCounts = std::function<bool(const std::string&)>;
+bool place_tail(const ast::Expr& e, const NameCounts& name_counts, int64_t depth, Lower* lw = nullptr);
 
-bool body_place_tail(const std::vector<ast::Stmt>& body, const std::function<bool(const std::string&)>& name_counts,
-                     int64_t depth) {
+bool body_place_tail(const std::vector<ast::Stmt>& body, const NameCounts& name_counts, int64_t depth, Lower* lw) {
     if (body.empty()) return false;
     auto x = final_expr(body.back());
-    return x && place_tail(*x, name_counts, depth + 1);
+    return x && place_tail(*x, name_counts, depth + 1, lw);
 }
 
-bool place_tail(const ast::Expr& e, const std::function<bool(const std::string&)>& name_counts, int64_t depth) {
+// The names a pattern binds to the matched variant's own fields; not those
+// of a value inside a field (another enum's, which others may hold too).
+void pattern_binds(const ast::Pattern& p, std::vector<std::string>& out, int64_t depth) {
+    if (depth > lower_depth_limit()) return;
+    auto direct = [&](const std::vector<ast::Pattern>& fields) {
+        for (const auto& f : fields)
+            if (const auto* b = std::get_if<ast::Pattern::BindName>(&f.v)) out.push_back(b->name);
+    };
+    using K = ast::Pattern::Kind;
+    switch (p.kind()) {
+        case K::Variant: {
+            const auto& v = std::get<ast::Pattern::Variant>(p.v);
+            if (v.bindings)
+                for (const auto& b : *v.bindings)
+                    out.push_back(b.name);
+            return;
+        }
+        case K::Alt:
+            for (const auto& a : std::get<ast::Pattern::Alt>(p.v).alts)
+                pattern_binds(a, out, depth + 1);
+            return;
+        case K::Nested: direct(std::get<ast::Pattern::Nested>(p.v).fields); return;
+        case K::StructPat: direct(std::get<ast::Pattern::StructPat>(p.v).fields); return;
+        default: return;
+    }
+}
+
+bool place_tail(const ast::Expr& e, const NameCounts& name_counts, int64_t depth, Lower* lw) {
     if (depth > lower_depth_limit()) return true;
     switch (e.kind()) {
         case ast::Expr::Kind::Name: return name_counts(std::get<ast::Expr::Name>(e.v).name);
@@ -122,28 +150,38 @@ bool place_tail(const ast::Expr& e, const std::function<bool(const std::string&)
         case ast::Expr::Kind::If: {
             const auto& i = std::get<ast::Expr::If>(e.v);
             for (const auto& b : i.branches)
-                if (body_place_tail(b.body, name_counts, depth)) return true;
-            return i.els && body_place_tail(*i.els, name_counts, depth);
+                if (body_place_tail(b.body, name_counts, depth, lw)) return true;
+            return i.els && body_place_tail(*i.els, name_counts, depth, lw);
         }
         case ast::Expr::Kind::Match: {
-            for (const auto& a : std::get<ast::Expr::Match>(e.v).arms)
-                if (body_place_tail(a.body, name_counts, depth)) return true;
+            const auto& m = std::get<ast::Expr::Match>(e.v);
+            // Names can't be shadowed: an arm's tail naming what its pattern
+            // binds names that binding, also inside a nested `if` or `match`.
+            bool dies = lw && dying_enum(*lw, *m.scrutinee);
+            for (const auto& a : m.arms) {
+                std::vector<std::string> own;
+                if (dies) pattern_binds(a.pat, own, 0);
+                NameCounts counts = [&](const std::string& n) {
+                    return std::find(own.begin(), own.end(), n) == own.end() && name_counts(n);
+                };
+                if (body_place_tail(a.body, own.empty() ? name_counts : counts, depth, lw)) return true;
+            }
             return false;
         }
         // `x else y` and `x?` give what x or the fallback holds.
         case ast::Expr::Kind::OrElse: {
             const auto& o = std::get<ast::Expr::OrElse>(e.v);
-            if (place_tail(*o.value, name_counts, depth + 1)) return true;
+            if (place_tail(*o.value, name_counts, depth + 1, lw)) return true;
             const auto* f = std::get_if<ast::Else::Fallback>(&o.otherwise->v);
-            return f && place_tail(f->value, name_counts, depth + 1);
+            return f && place_tail(f->value, name_counts, depth + 1, lw);
         }
-        case ast::Expr::Kind::Try: return place_tail(*std::get<ast::Expr::Try>(e.v).expr, name_counts, depth + 1);
+        case ast::Expr::Kind::Try: return place_tail(*std::get<ast::Expr::Try>(e.v).expr, name_counts, depth + 1, lw);
         // An element read out of a list or a map: `m.get(k)`, `xs.first()`.
         case ast::Expr::Kind::Method: {
             const auto& m = std::get<ast::Expr::Method>(e.v);
             static const char* const reads[] = {"first", "last", "get", "get_or", "min", "max"};
             return std::find(std::begin(reads), std::end(reads), m.name) != std::end(reads) &&
-                   place_tail(*m.recv, name_counts, depth + 1);
+                   place_tail(*m.recv, name_counts, depth + 1, lw);
         }
         default: return false;
     }
@@ -482,7 +520,7 @@ void Lower::fallback_jump(const ast::Expr& x, const Ty& t, int64_t join, const a
 
 // A fallback read from a place is copied as a binding of it would be.
 int64_t fallback_copy(Lower& lw, const ast::Expr& x, const Val& v) {
-    if (aliases_place(x) || place_tail(x, [](const std::string&) { return true; }, 0)) return own_copy(lw, v);
+    if (aliases_place(x) || place_tail(x, [](const std::string&) { return true; }, 0, &lw)) return own_copy(lw, v);
     return v.id;
 }
 
@@ -506,10 +544,10 @@ int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
     // So is one an `else` gives (`(if k then m.get(1) else none) else d`).
     bool branching = is_branching(src) || src.kind() == ast::Expr::Kind::OrElse;
     if (v.ty.tag == TyTag::Opt && is_shared_ty(v.ty.t()) && !is_uniq(*this, v.ty.t()) && branching &&
-        place_tail(src, [](const std::string&) { return true; }, 0))
+        place_tail(src, [](const std::string&) { return true; }, 0, this))
         return copy_present(*this, v);
     if (!is_shared_ty(v.ty) || list_slice_expr(*this, src, v.ty) || stores_taken(*this, src)) return v.id;
-    if (branching && place_tail(src, [](const std::string&) { return true; }, 0)) return copy_value(*this, v);
+    if (branching && place_tail(src, [](const std::string&) { return true; }, 0, this)) return copy_value(*this, v);
     if (aliases_place(src)) {
         int64_t copied = copy_value(*this, v);
         note_copy(*this, src, v.id, copied);
@@ -556,7 +594,7 @@ int64_t Lower::return_copy(const ast::Expr& src, const Val& v, std::optional<boo
     }
     if (list_slice_expr(*this, src, v.ty)) return v.id;
     if (src.kind() == ast::Expr::Kind::Member || src.kind() == ast::Expr::Kind::Index) return copy();
-    if (gives_inner(src) && place_tail(src, name_copies, 0)) return copy();
+    if (gives_inner(src) && place_tail(src, name_copies, 0, this)) return copy();
     return v.id;
 }
 

@@ -13,14 +13,18 @@
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/collections/maps.hpp"
 #include "mir/lower/control/control.hpp"
+#include "mir/lower/core/consts.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/declare.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/lower/data/enums.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/own/unique.hpp"
 #include "mir/lower/errors/contracts.hpp"
 #include "mir/lower/errors/errors.hpp"
 #include "mir/lower/system/net.hpp"
+#include "mir/lower/text/strings.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
@@ -1413,6 +1417,20 @@ bool capture_shares(Lower& lw, const std::string& name, const std::string& key, 
 
 namespace {
 
+// A call of a function of the program by its name: its result is the
+// caller's own, and a temporary nobody names again.
+const Sig* program_call(Lower& lw, const ast::Expr& e) {
+    const auto* c = std::get_if<ast::Expr::Call>(&e.v);
+    if (!c || c->callee->kind() != ast::Expr::Kind::Name) return nullptr;
+    const std::string& n = std::get<ast::Expr::Name>(c->callee->v).name;
+    if (lw.lookup(n)) return nullptr;
+    std::string key = resolve_fn_key(lw, n);
+    const ast::FnDecl* f = lw.fn_decl.find(key);
+    const Sig* sig = lw.sigs.find(key);
+    if (!f || !f->body || f->ext || !sig) return nullptr;
+    return sig;
+}
+
 bool dying_field(Lower& lw, const ast::Expr& e) {
     if (e.kind() != ast::Expr::Kind::Member) return false;
     const ast::Expr* x = &e;
@@ -1423,16 +1441,8 @@ bool dying_field(Lower& lw, const ast::Expr& e) {
         path.push_back(&m.name);
         x = &*m.recv;
     }
-    // A call of a function of the program: its result is the caller's own,
-    // and a temporary nobody names again.
-    const auto* c = std::get_if<ast::Expr::Call>(&x->v);
-    if (!c || c->callee->kind() != ast::Expr::Kind::Name) return false;
-    const std::string& n = std::get<ast::Expr::Name>(c->callee->v).name;
-    if (lw.lookup(n)) return false;
-    std::string key = resolve_fn_key(lw, n);
-    const ast::FnDecl* f = lw.fn_decl.find(key);
-    const Sig* sig = lw.sigs.find(key);
-    if (!f || !f->body || f->ext || !sig) return false;
+    const Sig* sig = program_call(lw, *x);
+    if (!sig) return false;
     // Records all the way: a `ref` cell on the way (`keep(r).items`, a
     // field that holds one) is shared with whoever else holds the cell.
     Ty t = sig->ret;
@@ -1458,6 +1468,146 @@ bool bind_temp_field(Lower& lw, const ast::Stmt::Let& s, const Val& v) {
     std::string key = lw.declare(s.name, v.ty, v.id);
     lw.param_keys.add(key);
     note_read_only(lw, key);
+    return true;
+}
+
+int64_t give_param(Lower& lw, const std::string& key) {
+    if (lw.opts.off("givefield") || lw.cells || lw.in_rt || lw.unchecked) return -1;
+    const ast::FnDecl* f = lw.fn_decl.find(key);
+    const Sig* sig = lw.sigs.find(key);
+    if (!f || !sig || f->receiver || !f->body || f->ext || f->body->size() != 1 || !f->contracts.empty() ||
+        !f->generics.empty() || sig->params.size() != f->params.size())
+        return -1;
+    auto x = final_expr(f->body->front());
+    const auto* c = x ? std::get_if<ast::Expr::Call>(&x->v) : nullptr;
+    if (!c || !built_struct(lw, *c) || sig->ret.tag != TyTag::Struct) return -1;
+    int64_t found = -1;
+    for (const auto& a : c->args) {
+        const auto* n = std::get_if<ast::Expr::Name>(&a.value.v);
+        if (!a.label || !n) continue;
+        for (size_t i = 0; i < f->params.size(); i++) {
+            const Ty& t = sig->params[i];
+            if (f->params[i].name != n->name || f->params[i].mutable_ || f->params[i].moved ||
+                !tag_in(t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Struct}) || is_uniq(lw, t))
+                continue;
+            // One field of it, once: two would share one storage.
+            if (found >= 0) return -1;
+            found = (int64_t)i;
+        }
+    }
+    return found;
+}
+
+bool give_arg(Lower& lw, const ast::Arg& a, const Val& v, int64_t& id) {
+    const auto* n = std::get_if<ast::Expr::Name>(&a.value.v);
+    if (!n || a.moved || a.mutable_ || id != v.id || !is_shared_ty(v.ty) || is_uniq(lw, v.ty)) return false;
+    auto key = lw.lookup(n->name);
+    if (!key) return false;
+    std::string full = lw.fn_name + "|" + *key;
+    if (lw.param_keys.has(*key) || lw.for_mut.has(*key) || !lw.owned.has(full) || !lw.movable.has(full)) return false;
+    id = copy_value(lw, v);
+    note_copy(lw, a.value, v.id, id);
+    return true;
+}
+
+void gen_give_copies(Lower& lw) {
+    while (lw.give_made < lw.give_list.size()) {
+        const std::string key = lw.give_list[lw.give_made++];
+        const ast::FnDecl* f = lw.fn_decl.find(key);
+        if (!f) continue;
+        switch_file(lw, lw.fn_file.get_or(key, 0));
+        size_t mark = lw.problems.size();
+        std::string owner = f->owner ? prefix_name(f->owner->name, lw.prefix) : "";
+        lw.lower_fn_as(*f, key + GIVE_SUFFIX, key, owner);
+        // The function's own lowering reports its problems.
+        lw.problems.resize(std::min(lw.problems.size(), mark));
+        if (lw.problem_files.size() > lw.problems.size()) lw.problem_files.resize(lw.problems.size());
+        switch_file(lw, 0);
+    }
+}
+
+namespace {
+
+// A variant built right here: its fields are copies (or fresh), or the
+// constant words of a shared variant; one without fields binds nothing.
+// So is an `if` or `match` each of whose branches gives one.
+bool built_variant(Lower& lw, const ast::Expr& e, int64_t depth) {
+    if (depth > lower_depth_limit()) return false;
+    auto tail_built = [&](const std::vector<ast::Stmt>& body) {
+        auto x = body.empty() ? std::nullopt : final_expr(body.back());
+        return x && built_variant(lw, *x, depth + 1);
+    };
+    switch (e.kind()) {
+        case ast::Expr::Kind::Call: {
+            const ast::Expr& callee = *std::get<ast::Expr::Call>(e.v).callee;
+            if (callee.kind() == ast::Expr::Kind::Member)
+                return enum_ref(lw, *std::get<ast::Expr::Member>(callee.v).recv).has_value();
+            return callee_variant(lw, callee, std::nullopt).has_value();
+        }
+        case ast::Expr::Kind::Method: return enum_ref(lw, *std::get<ast::Expr::Method>(e.v).recv).has_value();
+        case ast::Expr::Kind::Member: return enum_ref(lw, *std::get<ast::Expr::Member>(e.v).recv).has_value();
+        case ast::Expr::Kind::If: {
+            const auto& i = std::get<ast::Expr::If>(e.v);
+            if (!i.els || !tail_built(*i.els)) return false;
+            for (const auto& br : i.branches)
+                if (!tail_built(br.body)) return false;
+            return true;
+        }
+        case ast::Expr::Kind::Match: {
+            for (const auto& arm : std::get<ast::Expr::Match>(e.v).arms)
+                if (!tail_built(arm.body)) return false;
+            return true;
+        }
+        default: return false;
+    }
+}
+
+bool returns_built_in(Lower& lw, const ast::Expr& e, int64_t depth);
+
+// Whether every `return` in s gives a built variant.
+bool returns_built(Lower& lw, const ast::Stmt& s, int64_t depth) {
+    if (depth > lower_depth_limit()) return false;
+    if (const auto* r = std::get_if<ast::Stmt::Return>(&s.v); r && !(r->value && built_variant(lw, *r->value, 0)))
+        return false;
+    // A local function's returns are its own.
+    if (s.kind() == ast::Stmt::Kind::LocalFn) return true;
+    return !ast::for_each_child(
+        s, [&](const ast::Expr& x) { return !returns_built_in(lw, x, depth + 1); },
+        [&](const ast::Stmt& x) { return !returns_built(lw, x, depth + 1); });
+}
+
+bool returns_built_in(Lower& lw, const ast::Expr& e, int64_t depth) {
+    if (depth > lower_depth_limit()) return false;
+    if (e.kind() == ast::Expr::Kind::Closure) return true;
+    return !ast::for_each_child(
+        e, [&](const ast::Expr& x) { return !returns_built_in(lw, x, depth + 1); },
+        [&](const ast::Stmt& x) { return !returns_built(lw, x, depth + 1); });
+}
+
+}  // namespace
+
+// Enum values are shared, never copied: one met anywhere else (a field, a
+// channel's, a call that hands on what it was given) may be held by others
+// too. Only one built here, or by a function of this module every result of
+// which is built there, is the match's alone.
+bool dying_enum(Lower& lw, const ast::Expr& e, int64_t depth) {
+    if (lw.opts.off("tempmatch") || lw.cells || lw.in_rt || depth > lower_depth_limit()) return false;
+    if (built_variant(lw, e, 0)) return true;
+    if (const auto* o = std::get_if<ast::Expr::OrElse>(&e.v)) {
+        const auto* f = std::get_if<ast::Else::Fallback>(&o->otherwise->v);
+        return f && dying_enum(lw, *o->value, depth + 1) && dying_enum(lw, f->value, depth + 1);
+    }
+    const Sig* sig = program_call(lw, e);
+    if (!sig || sig->ret.tag != TyTag::Enum || is_uniq(lw, sig->ret)) return false;
+    const std::string& n = std::get<ast::Expr::Name>(std::get<ast::Expr::Call>(e.v).callee->v).name;
+    std::string key = resolve_fn_key(lw, n);
+    if (key != lw.prefix + n) return false;
+    const auto& body = *lw.fn_decl.find(key)->body;
+    if (body.empty()) return false;
+    auto tail = final_expr(body.back());
+    if (!tail || !built_variant(lw, *tail, 0)) return false;
+    for (const auto& st : body)
+        if (!returns_built(lw, st, 0)) return false;
     return true;
 }
 

@@ -50,6 +50,22 @@ bool sorts_in_place(Lower& lw, const ast::Expr& recv);
 // An immutable binding of a field of a call's result nobody names again
 // (`xs := make(6).gaps`), made without a copy; false when it is not one.
 bool bind_temp_field(Lower& lw, const ast::Stmt::Let& s, const Val& v);
+// Whether e is an enum value that dies once matched (a call's result, a
+// received one, a variant built there): what a `match` binds of it is then
+// its own (ZYL_OPT_OFF=tempmatch).
+bool dying_enum(Lower& lw, const ast::Expr& e, int64_t depth = 0);
+// The suffix of a function's copy that owns the parameter give_param names.
+inline const char* const GIVE_SUFFIX = "$give";
+// The parameter (its place among the declared ones) that the function key
+// stores straight into the record it builds and gives back, which a caller
+// at its argument's last read may hand over instead of the callee's copy
+// (ZYL_OPT_OFF=givefield); -1 for none.
+int64_t give_param(Lower& lw, const std::string& key);
+// Whether the argument a, read into v, may go to give_param's copy: an owned
+// local; id is then v copied, a copy that ends as a move where it is the
+// local's last read.
+bool give_arg(Lower& lw, const ast::Arg& a, const Val& v, int64_t& id);
+void gen_give_copies(Lower& lw);
 bool capture_shares(Lower& lw, const std::string& name, const std::string& key, const ast::Expr::Closure& lit);
 // A binding of a place rooted in an owned local that nothing after it in
 // its block changes may share the place's storage: marks it for bind_shared.

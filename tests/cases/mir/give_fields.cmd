@@ -1,0 +1,1 @@
+mir ../run/memory/give_fields.zyl

@@ -1,0 +1,1 @@
+mir ../run/memory/match_temps.zyl "$ZYL_ROOT/compiler/rt/native"

@@ -1,0 +1,1 @@
+run give_fields.zyl

@@ -1,0 +1,1 @@
+run match_temps.zyl
