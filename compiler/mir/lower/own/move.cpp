@@ -1537,15 +1537,26 @@ bool built_variant(Lower& lw, const ast::Expr& e, int64_t depth) {
         auto x = body.empty() ? std::nullopt : final_expr(body.back());
         return x && built_variant(lw, *x, depth + 1);
     };
+    // `E.name` names a variant, not a static function of the enum's, which
+    // may give a value kept elsewhere.
+    auto variant = [&](const ast::Expr& recv, const std::string& name) {
+        auto en = enum_ref(lw, recv);
+        return en && case_index(lw, *en, name) >= 0;
+    };
     switch (e.kind()) {
         case ast::Expr::Kind::Call: {
             const ast::Expr& callee = *std::get<ast::Expr::Call>(e.v).callee;
-            if (callee.kind() == ast::Expr::Kind::Member)
-                return enum_ref(lw, *std::get<ast::Expr::Member>(callee.v).recv).has_value();
+            if (const auto* m = std::get_if<ast::Expr::Member>(&callee.v)) return variant(*m->recv, m->name);
             return callee_variant(lw, callee, std::nullopt).has_value();
         }
-        case ast::Expr::Kind::Method: return enum_ref(lw, *std::get<ast::Expr::Method>(e.v).recv).has_value();
-        case ast::Expr::Kind::Member: return enum_ref(lw, *std::get<ast::Expr::Member>(e.v).recv).has_value();
+        case ast::Expr::Kind::Method: {
+            const auto& m = std::get<ast::Expr::Method>(e.v);
+            return variant(*m.recv, m.name);
+        }
+        case ast::Expr::Kind::Member: {
+            const auto& m = std::get<ast::Expr::Member>(e.v);
+            return variant(*m.recv, m.name);
+        }
         case ast::Expr::Kind::If: {
             const auto& i = std::get<ast::Expr::If>(e.v);
             if (!i.els || !tail_built(*i.els)) return false;
