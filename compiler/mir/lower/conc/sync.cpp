@@ -432,12 +432,15 @@ void lower_with(Lower& lw, const ast::Stmt::With& w) {
         return;
     }
     const Ty e = m->ty.e();
-    bool own = with_in_place(lw, w, e);
+    std::vector<int64_t> pre;
+    bool own = with_in_place(lw, w, e, pre);
     auto fields = own ? std::nullopt : with_fields(lw, w, e);
     int64_t word = mutex_lock_word(lw, m->id, e);
     mutex_fault_check(lw, word, w.pos);
     Val v = own || fields ? unwrap(lw, Val{word, Ty::Opt(e)}) : loaded(lw, word, e);
     if (fields) with_fields_enter(lw, m->id, v, *fields);
+    for (int64_t k : pre)
+        with_log_word(lw, m->id, v.id, 8 * k);
     lw.push_scope();
     std::string key = lw.declare(w.var, e, v.id);
     push_exit(lw, 0, w.pos, m->id, key, e);
@@ -446,11 +449,13 @@ void lower_with(Lower& lw, const ast::Stmt::With& w) {
         lw.declare(mx, m->ty, m->id);
         lw.with_logs.push_back({key, m->id});
         lw.with_log_names.push_back({w.var, mx});
+        if (lw.opts.on("withprelog")) lw.with_pre_mx.push_back(m->id);
     }
     lw.lower_block(w.body, false);
     if (own) {
         lw.with_logs.pop_back();
         lw.with_log_names.pop_back();
+        if (lw.opts.on("withprelog")) lw.with_pre_mx.pop_back();
     }
     if (!lw.done()) run_exit(lw, lw.exits.back());
     lw.exits.pop_back();

@@ -60,7 +60,10 @@ void unwind_loop_to(Lower& lw, int64_t depth);
 // `with` on the mutex's own storage (conc/withlog.cpp): whether the block
 // may take it; the mutex whose log a store into the place goes to (-1
 // none); the log of word off of obj, and of element i of a list.
-bool with_in_place(Lower& lw, const ast::Stmt::With& w, const Ty& e);
+bool with_in_place(Lower& lw, const ast::Stmt::With& w, const Ty& e, std::vector<int64_t>& pre);
+// The mutex a store into field k of the record recv names logs to; -1 when
+// none, or when the field was logged as its block began (withprelog).
+int64_t with_field_log_mutex(Lower& lw, const ast::Expr& recv, const Ty& rec, int64_t k);
 // Otherwise, for a record, the fields the block may change (through the
 // `mut self` methods it calls too), which it logs and copies before it
 // works on the storage (with_fields_enter), each with whether a copy of its

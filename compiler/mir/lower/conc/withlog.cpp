@@ -133,6 +133,9 @@ struct Body {
     Calls* calls = nullptr;
     // Walking a loop's element in the storage: nothing of it may change.
     bool reading = false;
+    // Plain fields of the storage's own record that the block or its
+    // methods set: logged as the block begins (withprelog).
+    OrderedSet pre = {};
 
     // A method called on the record: its body walked with `self` as the
     // storage, its flags the block's, as it runs inside the block's log.
@@ -152,6 +155,7 @@ struct Body {
         calls->busy.remove(key);
         pushes = pushes || inner.pushes;
         pops = pops || inner.pops;
+        for (const auto& p : inner.pre.keys()) pre.add(p);
         list_words = list_words || inner.list_words;
         if (ok) calls->passed.set(key, depth);
         return ok;
@@ -326,6 +330,16 @@ struct Body {
             auto r = path_ty(*i->recv);
             if (word_map(r) || list_map(r)) return path_ty(t).has_value();
             if (value_map(r) && !op) return expr(*i->index);
+        }
+        // The record's own plain field stays where it is: logged once as the
+        // block begins, it may be set in loops too.
+        if (const auto* m = std::get_if<ast::Expr::Member>(&t.v);
+            m && names(*m->recv, var) && root.tag == TyTag::Struct && !lw.opts.off("withprelog")) {
+            auto at = path_ty(t);
+            if (at && plain_word(lw, *at) && !is_uniq(lw, *at)) {
+                pre.add(m->name);
+                return true;
+            }
         }
         if (loops > 0) return false;
         std::optional<Ty> at;
@@ -585,7 +599,7 @@ struct Writes {
 
 }  // namespace
 
-bool with_in_place(Lower& lw, const ast::Stmt::With& w, const Ty& e) {
+bool with_in_place(Lower& lw, const ast::Stmt::With& w, const Ty& e, std::vector<int64_t>& pre) {
     if (lw.opts.off("withlog")) return false;
     if (!tag_in(e, {TyTag::List, TyTag::Struct}) && (e.tag != TyTag::Set || lw.opts.off("withset")) &&
         (e.tag != TyTag::Map || lw.opts.off("withmap")))
@@ -596,6 +610,9 @@ bool with_in_place(Lower& lw, const ast::Stmt::With& w, const Ty& e) {
     if (!b.block(w.body) || (b.pushes && b.list_words) || (b.pushes && b.pops)) return false;
     lw.with_copies.insert(lw.with_copies.end(), b.copies.begin(), b.copies.end());
     lw.with_walks.insert(lw.with_walks.end(), b.walks.begin(), b.walks.end());
+    if (const auto* slots = e.tag == TyTag::Struct ? lw.structs.find(e.n) : nullptr)
+        for (int64_t k = 0; k < (int64_t)slots->size(); ++k)
+            if (b.pre.has((*slots)[k].first)) pre.push_back(k);
     for (const auto& [key, depth] : calls.passed.entries()) {
         (void)depth;
         if (lw.with_call_set.has(key)) continue;
@@ -728,6 +745,18 @@ int64_t with_log_mutex(Lower& lw, const ast::Expr& place) {
     for (const auto& [k, mx] : lw.with_logs)
         if (k == *key) return mx;
     return -1;
+}
+
+int64_t with_field_log_mutex(Lower& lw, const ast::Expr& recv, const Ty& rec, int64_t k) {
+    int64_t mx = with_log_mutex(lw, recv);
+    if (mx < 0 || recv.kind() != ast::Expr::Kind::Name ||
+        std::find(lw.with_pre_mx.begin(), lw.with_pre_mx.end(), mx) == lw.with_pre_mx.end())
+        return mx;
+    const auto* slots = lw.structs.find(rec.n);
+    if (!slots || k < 0 || k >= (int64_t)slots->size()) return mx;
+    const Ty& ty = (*slots)[(size_t)k].second;
+    // Logged as the block began (withprelog).
+    return plain_word(lw, ty) && !is_uniq(lw, ty) ? -1 : mx;
 }
 
 void with_log_word(Lower& lw, int64_t mx, int64_t obj, int64_t off) {

@@ -58,6 +58,7 @@ Ids Lower::begin_fn(const std::string& name, const Ty& result, const std::vector
     with_log_names.clear();
     with_copies.clear();
     with_walks.clear();
+    with_pre_mx.clear();
     set_log_mx = -1;
     with_call_mx = -1;
     param_keys = {};
@@ -165,6 +166,8 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
             with_logs.push_back({*lookup("self"), with_call_mx});
             declare("#with.mx", Ty::Int(), with_call_mx);
             with_log_names.push_back({"self", "#with.mx"});
+            // The blocks that call it logged its plain fields of self first.
+            if (opts.on("withprelog")) with_pre_mx.push_back(with_call_mx);
             with_copies = with_call_copies;
             with_walks = with_call_walks;
         }

@@ -120,6 +120,9 @@ struct FnBuild {
     int64_t set_log_mx = -1;
     // In a method lowered for a `with` block (withcalls): the mutex, else -1.
     int64_t with_call_mx = -1;
+    // The mutexes of the open blocks whose storage's own plain fields were
+    // logged as the block began (withprelog): their stores log nothing.
+    std::vector<int64_t> with_pre_mx;
 
     ZYL_COPY_MEMBERS(FnBuild)
 };

@@ -109,7 +109,7 @@ void assign_member(Lower& lw, const ast::Expr& recv0, const std::string& name, c
         lw.problem(npos, "`" + r->ty.n + "` has no field `" + name + "`");
         return;
     }
-    assign_slot(lw, r->id, r->ty.n, k, opr, value, pos, with_log_mutex(lw, recv));
+    assign_slot(lw, r->id, r->ty.n, k, opr, value, pos, with_field_log_mutex(lw, recv, r->ty, k));
 }
 
 int64_t slot_of(const Lower& lw, const std::string& key, const std::string& name) {

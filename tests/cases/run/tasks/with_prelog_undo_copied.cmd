@@ -1,0 +1,1 @@
+run with_prelog_undo.zyl
