@@ -168,3 +168,36 @@ TEST(AddrFold, PrimitiveDisplacements) {
     EXPECT_EQ(loads[2].operands(), (Ids{10}));
     EXPECT_EQ(loads[2].imm, 0);
 }
+
+// A sum read only as addresses (p + 16 read at +0 and +8, and stored
+// through) folds with its pointer, so the sum goes, as does one under a
+// displacement already folded; one also read as a value stays, and a walk
+// below the pointer stops where it goes negative.
+TEST(AddrFold, ChainedSums) {
+    const std::string text =
+        "fn f(v0 int) int\n  b0(v0 int):\n    v1 int = const 16\n    v2 int = add v0, v1\n"
+        "    v3 int = prim load64(v2)\n    v4 int = const 8\n    v5 int = add v2, v4\n    v6 int = prim load64(v5)\n"
+        "    v7 int = add v3, v6\n    v8 int = const 32\n    v9 int = add v0, v8\n    v10 int = add v9, v4\n"
+        "    v11 int = prim load64(v10)\n    v12 int = const 24\n    v13 int = sub v0, v12\n"
+        "    v14 int = add v13, v4\n    v15 int = prim load64(v14)\n    v16 int = prim load64(v13)\n"
+        "    prim store64(v5, v15)\n    v17 int = add v7, v11\n    v18 int = add v17, v15\n"
+        "    v19 int = add v18, v9\n    v20 int = add v19, v16\n    v21 int = add v0, v4\n"
+        "    v22 int = prim load64(v21) +8\n    v23 int = add v20, v22\n    return v23\n";
+    // Each access's base and displacement, in order.
+    using Accesses = std::vector<std::pair<int64_t, int64_t>>;
+    auto fold = [&](const std::string& off) {
+        auto f = read_func(text);
+        EXPECT_TRUE(f.ok()) << f.error();
+        Accesses got;
+        if (!f.ok()) return got;
+        fold_prim_step(*f, OptSwitches::parse(off));
+        EXPECT_EQ(verify(*f), std::vector<std::string>{});
+        for (const Inst& i : f->blocks[0].insts)
+            if (i.opcode == Opcode::Prim) got.push_back({i.arg(0), i.imm});
+        return got;
+    };
+    // The last read had its +8 before (an inlined leaf's): p + 8 joins it.
+    EXPECT_EQ(fold(""), (Accesses{{0, 16}, {0, 24}, {9, 8}, {13, 8}, {13, 0}, {0, 24}, {0, 16}}));
+    // Without the chains p + 16 is read at +0 and +8 through the sum.
+    EXPECT_EQ(fold("addrchain"), (Accesses{{2, 0}, {2, 8}, {9, 8}, {13, 8}, {13, 0}, {2, 8}, {21, 8}}));
+}

@@ -82,7 +82,17 @@ void fold_addresses(Func& g) {
 
 namespace {
 
-void fold_prims(Func& g, bool raw) {
+// The variable operand of v's definition when it is a plain add or
+// subtraction of a constant, else -1.
+int64_t const_step_of(const Func& g, const std::vector<Def>& defs, int64_t v) {
+    auto y = inst_of(g, defs, v);
+    if (!y || (y->opcode != Opcode::Add && y->opcode != Opcode::Sub) || y->site >= 0) return -1;
+    if (const_of(g, defs, y->arg(1))) return y->arg(0);
+    if (y->opcode == Opcode::Add && const_of(g, defs, y->arg(0))) return y->arg(1);
+    return -1;
+}
+
+void fold_prims(Func& g, bool raw, bool chains) {
     std::vector<Def> defs = defs_of(g);
     auto width_of = [&](const Inst& i) {
         if (i.opcode != Opcode::Prim) return int64_t(0);
@@ -97,6 +107,23 @@ void fold_prims(Func& g, bool raw) {
         }
         for (int64_t v : b.term.uses()) ++uses[v];
     }
+    // A pointer plus a constant read only as addresses (a table's second
+    // pair, p + 16, read at +0 and +8) is an address use of the pointer too:
+    // each of its reads folds the whole walk, and the sum goes.
+    if (chains) {
+        std::vector<char> counted(g.vals.size(), 0);
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (size_t v = 0; v < g.vals.size(); ++v) {
+                if (counted[v] || uses[v] == 0 || uses[v] != addressed[v]) continue;
+                int64_t p = const_step_of(g, defs, int64_t(v));
+                if (p < 0) continue;
+                counted[v] = 1;
+                ++addressed[p];
+                grew = true;
+            }
+        }
+    }
     bool any = false;
     for (Block& b : g.blocks) {
         for (Inst& i : b.insts) {
@@ -104,11 +131,14 @@ void fold_prims(Func& g, bool raw) {
             bool plain = width > 0 && prim_width(i) == 0;
             // Only the form the lowering emits: the whole address in operand 0.
             int64_t plain_n = is_store(i) ? 2 : 1;
-            if (width == 0 || i.n != plain_n || i.imm != 0) continue;
+            // A displacement folded before (a leaf's own, inlined since)
+            // grows with the walk, with no index taken.
+            bool moved = chains && i.imm != 0;
+            if (width == 0 || i.n != plain_n || (i.imm != 0 && !moved)) continue;
             bool wide = width == 8;
             int64_t a = i.arg(0), base = a, idx = -1;
             auto x = inst_of(g, defs, a);
-            if (!plain && x && x->opcode == Opcode::Add && x->site < 0 && uses[a] == 1) {
+            if (!plain && !moved && x && x->opcode == Opcode::Add && x->site < 0 && uses[a] == 1) {
                 if (int64_t s = scaled(g, defs, uses, x->arg(1), width); s >= 0) {
                     idx = s;
                     base = x->arg(0);
@@ -125,7 +155,7 @@ void fold_prims(Func& g, bool raw) {
                     }
                 }
             }
-            int64_t disp = 0, cur = base;
+            int64_t disp = moved ? i.imm : 0, cur = base;
             while (auto y = inst_of(g, defs, cur)) {
                 if ((y->opcode != Opcode::Add && y->opcode != Opcode::Sub) || y->site >= 0) break;
                 if (uses[cur] != addressed[cur]) break;
@@ -144,7 +174,7 @@ void fold_prims(Func& g, bool raw) {
                 cur = next;
                 disp = t;
             }
-            if (idx < 0 && disp == 0) continue;
+            if (idx < 0 && (chains ? cur == a : disp == 0)) continue;
             if (idx >= 0 && disp > 4095) continue;
             Ids args = {cur};
             if (idx >= 0) args.push_back(idx);
@@ -160,8 +190,8 @@ void fold_prims(Func& g, bool raw) {
 
 }  // namespace
 
-void fold_prim_addresses(Func& g) { fold_prims(g, false); }
+void fold_prim_addresses(Func& g) { fold_prims(g, false, false); }
 
-void fold_prim_step(Func& g, const OptSwitches& sw) { fold_prims(g, sw.on("pdisp")); }
+void fold_prim_step(Func& g, const OptSwitches& sw) { fold_prims(g, sw.on("pdisp"), sw.on("addrchain")); }
 
 }  // namespace zyl::mir

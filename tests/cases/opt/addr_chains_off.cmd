@@ -1,0 +1,1 @@
+mir --passes leafprims addr_chains.mir
