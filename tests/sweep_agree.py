@@ -112,7 +112,14 @@ needn't build. The corpora:
             numeric kinds (a mixed pair refused by both), errors of tasks
             passed on through `wait()?`, closures held by generic records
             and maps, and maps of lists of tuples of optionals in generic
-            code; --shapes NAME,...
+            code; methods with bounded type parameters of their own given
+            labels and defaults, trait defaults reached through bounded
+            functions and a bounded generic record, closures given back by
+            methods and kept in and swapped out of fields, optionals inside
+            results through `?` and `else` with literals where an optional
+            of a list or tuple is wanted, labelled and defaulted arguments
+            of methods on fields and list elements, and `with` in a method
+            of a record holding a mutex reached by tasks; --shapes NAME,...
             takes only those (`closure_generics` for shape_closure_generics)
 With --within DIR,... (folders under tests/cases, such as run/traits, or
 bench/users for the programs of users there), the mutants and slips start
