@@ -2484,7 +2484,8 @@ def shape_sized_compound(rng, k):
     # on a record's field and a list element, with values kept in range,
     # converted to every other kind and back.
     ty, lo, hi = rng.choice(COMPOUND_KINDS)
-    v, d = rng.randint(max(lo, 0), min(hi, 90)), rng.randint(1, 5)
+    # Doubled, the value still fits (`65 * 2` overflows an i8).
+    v, d = rng.randint(max(lo, 0), min(hi // 2 - 5, 90)), rng.randint(1, 5)
     conv = rng.sample([t for t, _, _ in COMPOUND_KINDS if t != ty] + ["int", "float", "f32"], 3)
     decls = ["struct Acc%s" % k, "    n %s" % ty, "    f f32", ""]
     body = ["    mut a%s := (%d).to_%s()" % (k, v, ty), "    a%s += (%d).to_%s()" % (k, d, ty), "    a%s -= (%d).to_%s()" % (k, d, ty),
