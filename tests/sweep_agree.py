@@ -112,7 +112,14 @@ needn't build. The corpora:
             numeric kinds (a mixed pair refused by both), errors of tasks
             passed on through `wait()?`, closures held by generic records
             and maps, and maps of lists of tuples of optionals in generic
-            code; --shapes NAME,...
+            code; methods with bounded type parameters of their own given
+            labels and defaults, trait defaults reached through bounded
+            functions and a bounded generic record, closures given back by
+            methods and kept in and swapped out of fields, optionals inside
+            results through `?` and `else` with literals where an optional
+            of a list or tuple is wanted, labelled and defaulted arguments
+            of methods on fields and list elements, and `with` in a method
+            of a record holding a mutex reached by tasks; --shapes NAME,...
             takes only those (`closure_generics` for shape_closure_generics)
 With --within DIR,... (folders under tests/cases, such as run/traits, or
 bench/users for the programs of users there), the mutants and slips start
@@ -2477,7 +2484,8 @@ def shape_sized_compound(rng, k):
     # on a record's field and a list element, with values kept in range,
     # converted to every other kind and back.
     ty, lo, hi = rng.choice(COMPOUND_KINDS)
-    v, d = rng.randint(max(lo, 0), min(hi, 90)), rng.randint(1, 5)
+    # Doubled, the value still fits (`65 * 2` overflows an i8).
+    v, d = rng.randint(max(lo, 0), min(hi // 2 - 5, 90)), rng.randint(1, 5)
     conv = rng.sample([t for t, _, _ in COMPOUND_KINDS if t != ty] + ["int", "float", "f32"], 3)
     decls = ["struct Acc%s" % k, "    n %s" % ty, "    f f32", ""]
     body = ["    mut a%s := (%d).to_%s()" % (k, v, ty), "    a%s += (%d).to_%s()" % (k, d, ty), "    a%s -= (%d).to_%s()" % (k, d, ty),
@@ -2714,6 +2722,311 @@ def shape_nested_generic_maps(rng, k):
     return decls, body
 
 
+def template(text, k, **vals):
+    """The lines of a shape written with @K for its suffix and @NAME for the
+    values given."""
+    for name, v in sorted(vals.items(), key=lambda kv: -len(kv[0])):
+        text = text.replace("@" + name, str(v))
+    return text.replace("@K", k).split("\n")
+
+
+def shape_bounded_methods(rng, k):
+    # Methods with type parameters of their own under a bound, on a plain
+    # record and on a generic one, given closures, labels and defaults.
+    decls = template('''trait Wt@K
+    fn weight(self) int
+
+impl Wt@K for int
+    fn weight(self) int
+        self * @M
+
+impl Wt@K for str
+    fn weight(self) int
+        self.len()
+
+struct Tally@K
+    seen List[int]
+
+fn Tally@K.add[T Wt@K](mut self, x T) int
+    w := x.weight()
+    self.seen.push(w)
+    w
+
+fn Tally@K.heaviest[T Wt@K](self, xs List[T]) T?
+    if xs.len() == 0
+        return none
+    mut best := xs[0]
+    for x in xs
+        if x.weight() > best.weight()
+            best = x
+    best
+
+fn Tally@K.both[A Wt@K, B Wt@K](self, a A, b B, extra int = 0) int
+    a.weight() + b.weight() + self.seen.len() + extra
+
+struct Shelf@K[T]
+    items List[T]
+
+fn Shelf@K.total_by[U Wt@K](self, f fn(T) U) int
+    mut t := 0
+    for x in self.items
+        t += f(x).weight()
+    t
+
+fn Shelf@K.pick[U Wt@K](self, f fn(T) U, lim int = @L) List[T]
+    [x for x in self.items if f(x).weight() >= lim]
+''', k, M=rng.randint(1, 4), L=rng.randint(0, 6))
+    ints = ", ".join(str(rng.randint(-3, 9)) for _ in range(rng.randint(0, 3)))
+    words = ", ".join('"%s"' % ("w" * rng.randint(1, 4)) for _ in range(rng.randint(1, 3)))
+    body = ["    mut ta%s := Tally%s(seen: [])" % (k, k), "    print(ta%s.add(%d))" % (k, rng.randint(0, 9)),
+            '    print(ta%s.add("%s"))' % (k, "ab"[:rng.randint(0, 2)]),
+            "    print(ta%s.heaviest(%s) else -1)" % (k, "[%s]" % ints if ints else "List[int]()"),
+            '    print(ta%s.heaviest([%s]) else "-")' % (k, words),
+            rng.choice(['    print(ta%s.both(%d, "xy"))' % (k, rng.randint(0, 5)),
+                        '    print(ta%s.both(b: %d, a: "x", extra: %d))' % (k, rng.randint(0, 5), rng.randint(0, 3)),
+                        '    print(ta%s.both("q", %d, extra: 1))' % (k, rng.randint(0, 5))]),
+            "    sh%s := Shelf%s[str](items: [%s])" % (k, k, words),
+            "    print(sh%s.total_by(|s| s.len()))" % k, "    print(sh%s.total_by(|s| s))" % k,
+            rng.choice(["    print(sh%s.pick(|s| s))" % k, "    print(sh%s.pick(|s| s, lim: %d))" % (k, rng.randint(0, 4)),
+                        "    print(sh%s.pick(lim: %d, f: |s| s.len()))" % (k, rng.randint(0, 9))]),
+            "    print(ta%s.seen)" % k]
+    return decls, body
+
+
+def shape_defaults_through_generics(rng, k):
+    # A trait whose defaults call the required method and each other, one
+    # replaced by an implementation, reached through bounded functions, a
+    # bounded generic record's methods, closures given the generic value
+    # and an optional chain.
+    decls = template('''trait Nm@K
+    fn name(self) str
+    fn greet(self) str
+        "hi {self.name()}"
+    fn shout(self) str
+        "{self.greet()}@P"
+
+struct Pa@K
+    n str
+
+impl Nm@K for Pa@K
+    fn name(self) str
+        self.n
+
+struct Ro@K
+    id int
+
+impl Nm@K for Ro@K
+    fn name(self) str
+        "r{self.id}"
+    fn greet(self) str
+        "beep {self.id * @M}"
+
+fn all@K[T Nm@K](xs List[T]) List[str]
+    xs.map(|x| x.shout())
+
+fn via@K[T Nm@K](x T, f fn(T) str) str
+    "{f(x)}/{x.greet()}"
+
+struct Crowd@K[T Nm@K]
+    xs List[T]
+
+fn Crowd@K.loud(self, sep str = " ") str
+    [x.shout() for x in self.xs].join(sep)
+
+fn Crowd@K.first_name(self) str
+    self.xs.get(0)?.name() else "-"
+''', k, P=rng.choice(["!", "?", ""]), M=rng.randint(1, 3))
+    pa = lambda: 'Pa%s(n: "%s")' % (k, rng.choice(["al", "bo", "cy"]))
+    ro = lambda: "Ro%s(id: %d)" % (k, rng.randint(0, 9))
+    body = ["    print(all%s([%s, %s]))" % (k, pa(), pa()), "    print(all%s([%s]))" % (k, ro()),
+            "    print(via%s(%s, |r| r.shout()))" % (k, ro()), "    print(via%s(%s, |p| p.name()))" % (k, pa()),
+            "    c%s := Crowd%s[Pa%s](xs: [%s])" % (k, k, k, ", ".join(pa() for _ in range(rng.randint(1, 3)))),
+            rng.choice(["    print(c%s.loud())" % k, '    print(c%s.loud(sep: ","))' % k]),
+            "    print(c%s.first_name())" % k,
+            "    print(Crowd%s[Ro%s](xs: %s).first_name())" % (k, k, rng.choice(["[]", "[%s]" % ro()]))]
+    return decls, body
+
+
+def shape_closures_in_fields(rng, k):
+    # Closures given back by functions and methods, kept in record fields
+    # and a list of records, replaced through a `mut` method and by
+    # assignment, and called through the field.
+    decls = template('''struct Op@K
+    name str
+    f fn(int) int
+
+fn adder@K(n int) fn(int) int
+    |x| x + n
+
+fn Op@K.then(self, g fn(int) int) Op@K
+    f := self.f
+    Op@K(name: "{self.name}+", f: |x| g(f(x)))
+
+fn Op@K.bound(self, lo int) fn(int) int
+    f := self.f
+    |x| if f(x) < lo then lo else f(x)
+
+struct Pipe@K
+    ops List[Op@K]
+    last fn(int) int
+
+fn Pipe@K.run(self, x int) int
+    mut v := x
+    for o in self.ops
+        v = (o.f)(v)
+    (self.last)(v)
+
+fn Pipe@K.swap_last(mut self, f fn(int) int) fn(int) int
+    old := self.last
+    self.last = f
+    old
+''', k)
+    n = lambda: rng.randint(-5, 9)
+    body = ["    a%s := Op%s(name: \"a\", f: adder%s(%d))" % (k, k, k, n()),
+            "    b%s := a%s.then(|x| x %s %d)" % (k, k, rng.choice(["*", "+", "-"]), rng.randint(1, 3)),
+            "    print(b%s.name)" % k, "    print((b%s.f)(%d))" % (k, n()),
+            "    mut p%s := Pipe%s(ops: [a%s, b%s], last: a%s.bound(%d))" % (k, k, k, k, k, n()),
+            "    print(p%s.run(%d))" % (k, n()), "    old%s := p%s.swap_last(adder%s(%d))" % (k, k, k, n()),
+            "    print(old%s(%d))" % (k, n()), "    print(p%s.run(%d))" % (k, n()),
+            "    p%s.last = b%s.bound(%d)" % (k, k, rng.randint(0, 100)),
+            "    p%s.ops.push(Op%s(name: \"c\", f: b%s.bound(%d)))" % (k, k, k, n()),
+            "    print(p%s.run(%d))" % (k, n()), "    print([o.name for o in p%s.ops])" % k,
+            "    fs%s := [o.f for o in p%s.ops]" % (k, k), "    print(fs%s[%d](%d))" % (k, rng.randint(0, 2), n())]
+    return decls, body
+
+
+def shape_optional_layers(rng, k):
+    # Optionals inside results and inside optionals: `?` then `else` on
+    # what is left, `else` with a block, `continue` and `return none`, and
+    # literals given where an optional of a list or a tuple is wanted.
+    decls = template('''error struct Nf@K
+    key str
+
+fn look@K(m Map[str, int?], key str) int? ! Nf@K
+    inner := m.get(key) else return Nf@K(key: key)
+    inner
+
+fn add_two@K(m Map[str, int?], a str, b str) int? ! Nf@K
+    x := look@K(m, a)? else return none
+    y := look@K(m, b)?
+    z := y else return none
+    x + z
+
+fn sum_all@K(m Map[str, int?], keys List[str]) int ! Nf@K
+    mut t := 0
+    for key in keys
+        v := look@K(m, key)? else continue
+        t += v
+    t
+
+fn deep@K(xs List[int?]?) int
+    inner := xs else return -1
+    first := inner.get(0) else return -2
+    v := first else return -3
+    v
+
+fn pair@K(p (int?, str)?) str
+    q := p else return "-"
+    "{q.0 else -1} {q.1}"
+''', k)
+    keys = ["a", "n", "z"]
+    pick = lambda: rng.choice(keys)
+    body = ["    mut m%s := Map[str, int?]()" % k, '    m%s["a"] = %d' % (k, rng.randint(0, 9)), '    m%s["n"] = none' % k,
+            "    for ab in [%s]" % ", ".join('("%s", "%s")' % (pick(), pick()) for _ in range(rng.randint(1, 3))),
+            "        r := add_two%s(m%s, ab.0, ab.1) else e" % (k, k), '            print("missing {e.key}")',
+            "            continue", "        print(r else -100)",
+            "    print(sum_all%s(m%s, [%s]) else -1)" % (k, k, ", ".join('"%s"' % pick() for _ in range(rng.randint(0, 3)))),
+            "    s%s := sum_all%s(m%s, [\"a\", \"%s\"]) else e" % (k, k, k, pick()), "        print(e.key)", "        -7",
+            "    print(s%s)" % k]
+    body += ["    print(deep%s(%s))" % (k, rng.choice(["none", "[]", "[none, 2]", "[%d]" % rng.randint(0, 9), "[%d, none]" % rng.randint(0, 9)]))
+             for _ in range(2)]
+    body += ["    print(pair%s(%s))" % (k, rng.choice(["none", '(%d, "a")' % rng.randint(0, 9), '(none, "b")']))
+             for _ in range(2)]
+    return decls, body
+
+
+def shape_method_labels(rng, k):
+    # Labelled and defaulted arguments through methods: of a record, of a
+    # generic record calling the first on its field, on list elements, in
+    # interpolation, and a trait method given by label in bounded code.
+    decls = template('''struct Ct@K
+    n int
+
+fn Ct@K.bump(mut self, by int = 1, times int = 1)
+    self.n += by * times
+
+fn Ct@K.said(self, pre str = "n", post str = "") str
+    "{pre}{self.n}{post}"
+
+struct Reg@K[T]
+    items List[T]
+    c Ct@K
+
+fn Reg@K.put(mut self, x T, count int = 1, front bool = false)
+    for _ in 0..count
+        if front
+            self.items.insert(0, x)
+        else
+            self.items.push(x)
+    self.c.bump(times: count)
+
+fn Reg@K.show(self, sep str = ",") str
+    "{self.c.said(post: "!")} {["{x}" for x in self.items].join(sep)}"
+
+trait Sz@K
+    fn size(self, scale int) int
+
+impl Sz@K for Ct@K
+    fn size(self, scale int) int
+        self.n * scale
+
+fn sized@K[T Sz@K](x T, scale int = @S) int
+    x.size(scale: scale)
+''', k, S=rng.randint(1, 4))
+    ty, val = rng.choice(SCALARS[:3])
+    puts = ["    r%s.put(%s)" % (k, val(rng)), "    r%s.put(count: %d, x: %s)" % (k, rng.randint(0, 3), val(rng)),
+            "    r%s.put(%s, front: true)" % (k, val(rng)),
+            "    r%s.put(front: %s, x: %s, count: %d)" % (k, rng.choice(["true", "false"]), val(rng), rng.randint(0, 2))]
+    body = ["    mut r%s := Reg%s[%s](items: [], c: Ct%s(n: %d))" % (k, k, ty, k, rng.randint(0, 5))]
+    body += rng.sample(puts, rng.randint(1, 4))
+    body += ["    print(r%s.items)" % k, "    print(%s)" % rng.choice(["r%s.show()" % k, 'r%s.show(sep: "|")' % k]),
+             '    print(r%s.c.said(pre: "#"))' % k, "    mut cs%s := [Ct%s(n: 1), Ct%s(n: %d)]" % (k, k, k, rng.randint(0, 9)),
+             "    cs%s[0].bump(times: %d, by: %d)" % (k, rng.randint(0, 3), rng.randint(-2, 3)), "    cs%s[1].bump()" % k,
+             '    print([c.said(post: ".") for c in cs%s])' % k, "    print(sized%s(cs%s[0]))" % (k, k),
+             "    print(sized%s(scale: %d, x: cs%s[1]))" % (k, rng.randint(0, 5), k)]
+    return decls, body
+
+
+def shape_with_spawn_methods(rng, k):
+    # A record holding a mutex whose method changes it in a `with` block,
+    # reached by tasks of a group through a function that calls the
+    # method with a label, and by the main task with and without one.
+    fee = rng.randint(0, 2)
+    decls = template('''struct Bank@K
+    name str
+    bal Mutex[int]
+
+fn Bank@K.deposit(self, n int, fee int = 0) int
+    with self.bal as mut v
+        v += n - fee
+    n
+
+fn dep@K(b Bank@K, n int) int
+    b.deposit(n, fee: @F)
+
+fn Bank@K.total(self) int
+    self.bal.get()
+''', k, F=fee)
+    body = ["    b%s := Bank%s(name: \"b\", bal: Mutex[int](%d))" % (k, k, rng.randint(0, 20)),
+            "    mut g%s := TaskGroup[int]()" % k, "    for i in 1..=%d" % rng.randint(1, 4),
+            "        g%s.add(spawn dep%s(b%s, i))" % (k, k, k), "    print((g%s.wait_all() else []).sum())" % k,
+            "    print(b%s.total())" % k,
+            "    print(%s)" % rng.choice(["b%s.deposit(fee: %d, n: %d)" % (k, rng.randint(0, 3), rng.randint(0, 9)),
+                                         "b%s.deposit(%d)" % (k, rng.randint(0, 9))]),
+            "    t%s := spawn dep%s(b%s, %d)" % (k, k, k, rng.randint(0, 99)), "    print(t%s.wait() else -1)" % k,
+            "    with b%s.bal as mut v%s" % (k, k), "        v%s *= %d" % (k, rng.randint(1, 3)), "    print(b%s.total())" % k]
+    return decls, body
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
@@ -2736,7 +3049,8 @@ SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, sha
           shape_closure_makers, shape_result_layers, shape_enum_tuple_guards, shape_generator_par, shape_with_places,
           shape_sized_compound, shape_interp_every, shape_three_module_consts, shape_sibling_names,
           shape_loop_defers, shape_defaults_everywhere, shape_numeric_pairs, shape_task_error_chain,
-          shape_closure_holders, shape_nested_generic_maps]
+          shape_closure_holders, shape_nested_generic_maps, shape_bounded_methods, shape_defaults_through_generics,
+          shape_closures_in_fields, shape_optional_layers, shape_method_labels, shape_with_spawn_methods]
 
 
 def shape_programs():

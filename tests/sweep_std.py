@@ -171,6 +171,16 @@ def std_fn_rows():
     return rows
 
 
+def named_param(part):
+    """A table row's parameter, "name type" or a type alone: (name, type)."""
+    depth = 0
+    for k, ch in enumerate(part):
+        depth += ch in "[(" and 1 or ch in "])" and -1 or 0
+        if ch == " " and depth == 0:
+            return part[:k], part[k + 1:].strip()
+    return "", part
+
+
 def sweep_items():
     items = []
     # The standard-function table.
@@ -178,15 +188,24 @@ def sweep_items():
         if not params and not result:
             continue
         g = Gen({"T": "int"})
-        ps = [] if params in ("none", "") else split_top(params)
+        ps = [named_param(p) for p in ([] if params in ("none", "") else split_top(params))]
         keep = len(ps) - int(optional or 0)
         for count in sorted({len(ps), keep}):
-            args = [g.value(p) for p in ps[:count]]
+            args = [g.value(t) for _n, t in ps[:count]]
             if None in args:
                 items.append(("fn " + mod + "." + name, None))
                 continue
-            call = mod + "." + name + "(" + ", ".join(args) + ")"
-            items.append(("fn %s.%s/%d" % (mod, name, count), (["std." + mod], call, result, [])))
+            callee = mod + "." + name
+            call = callee + "(" + ", ".join(args) + ")"
+            # A row that names its parameters takes labels as its module's
+            # source does; one that names none must be refused a label by
+            # the build as well.
+            given = [(n or "p%d" % k, t, v) for k, ((n, t), v) in enumerate(zip(ps, args))]
+            more = forms(given, callee, "" if result == "no value" else result, mod, set(), []) if all(n for n, _t in ps) else \
+                [("unnamed label", [], callee + "(" + ", ".join(n + ": " + v for n, _t, v in given) + ")" +
+                  (" else return" if "!" in result else ""), None)] if given else []
+            items.append(("fn %s.%s/%d" % (mod, name, count),
+                          (["std." + mod], call, result, [], more, "std." + mod in PURE)))
     # The built-in methods.
     for line in open(os.path.join(ROOT, "docs/design/builtin-methods.txt")):
         if line.startswith("#") or ";" not in line:
@@ -440,8 +459,16 @@ def one(exe, work, k, label, spec):
 
 
 def ran(exe, d, name):
-    st, out = run(os.path.join(d, name), [], d) if os.path.exists(os.path.join(d, name)) else (-1, "")
-    return "%d\n%s" % (st, out)
+    """A built program's status, output and the first line of its errors:
+    the lines after it trace the calls, at the caller's own line."""
+    path = os.path.join(d, name)
+    if not os.path.exists(path):
+        return "-1\n"
+    try:
+        p = subprocess.run([path], cwd=d, capture_output=True, text=True, timeout=120)
+    except subprocess.TimeoutExpired:
+        return "-1\ntimed out"
+    return "%d\n%s%s" % (p.returncode, p.stdout, (p.stderr.splitlines() or [""])[0])
 
 
 def other_forms(exe, d, label, spec, printed, src):
@@ -451,7 +478,7 @@ def other_forms(exe, d, label, spec, printed, src):
     plain = ran(exe, d, "p.bin") if pure and printed else None
     for n, (name, lines, call, typed) in enumerate(more):
         bind = ["c := " + call, "r := same(c)"] if typed else ["r := " + call]
-        value = (result or "").split("!")[0].strip()
+        value = (result or "").split("!")[0].strip().replace("no value", "")
         body = lines + (bind + ["print(r)" if printed else "_ := r"] if value else [call])
         form = program(uses, body)
         if typed:
@@ -465,9 +492,7 @@ def other_forms(exe, d, label, spec, printed, src):
             env = dict(os.environ, ZYL_BUILD_CHECK="0")
             p = subprocess.run([exe, "build", os.path.basename(f), "-o", "f.bin"], cwd=d, capture_output=True,
                                text=True, timeout=120, env=env)
-            # The checker types a few modules' functions from its table,
-            # which has no parameter names; the build reads the module.
-            if p.returncode == 0 and "doesn't take named arguments" not in out:
+            if p.returncode == 0:
                 return ("build took a refused form", label + " [" + name + "]", form, out)
             return ("form refused", label + " [" + name + "]", form, out)
         st, out = run(exe, ["build", os.path.basename(f), "-o", "f.bin"], d)

@@ -102,6 +102,7 @@ struct Place {
 struct StdSig {
     std::vector<Ty> params;
     Ty ret;
+    std::vector<std::string> names;  // empty when the row names no parameter
 };
 
 // The short name of what a call expression calls, or "".

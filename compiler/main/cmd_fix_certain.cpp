@@ -254,13 +254,18 @@ struct Engine {
     // made a list shows `nums.stream()`). The fix is judged with the
     // certain fixes that follow it, a round or two, against the errors
     // before it; the program they give, when no worse.
-    std::optional<Found> followed(Found trial, const Found& current) {
-        for (int k = 0; k < 2 && trial.loaded; ++k) {
+    // The first trial is only read: the caller still reports it when
+    // nothing better follows.
+    std::optional<Found> followed(const Found& first, const Found& current) {
+        const Found* from = &first;
+        std::optional<Found> next;
+        for (int k = 0; k < 2 && from->loaded; ++k) {
             bool loader = false;
-            auto all = picks(trial, loader);
+            auto all = picks(*from, loader);
             if (all.empty() || !step_all(all)) return std::nullopt;
-            trial = find();
-            if (!worse(trial, current)) return trial;
+            next = find();
+            if (!worse(*next, current)) return next;
+            from = &*next;
         }
         return std::nullopt;
     }
@@ -282,7 +287,7 @@ struct Engine {
                     // The rest of the round was placed against the text
                     // before the fixes that followed: it comes back next.
                     if (!loader)
-                        if (auto mended = followed(std::move(trial), current)) return std::move(*mended);
+                        if (auto mended = followed(trial, current)) return std::move(*mended);
                     restore(before);
                     leave_out(file, d, text, current, trial);
                     continue;

@@ -43,9 +43,41 @@ std::vector<std::string> top_parts(std::string_view s) {
     return out;
 }
 
-std::vector<std::string> param_texts(const Row& r) {
+namespace {
+
+// A parameter written "name type" splits at its first space outside
+// brackets; one written as its type alone has no name.
+std::pair<std::string, std::string> named_part(const std::string& part) {
+    int64_t depth = 0;
+    for (size_t k = 0; k < part.size(); ++k) {
+        if (part[k] == '[' || part[k] == '(') ++depth;
+        if (part[k] == ']' || part[k] == ')') --depth;
+        if (part[k] == ' ' && depth == 0) return {part.substr(0, k), text::trim(part.substr(k + 1))};
+    }
+    return {"", part};
+}
+
+std::vector<std::string> param_parts(const Row& r) {
     if (std::string_view(r.params) == "none") return {};
     return top_parts(r.params);
+}
+
+}  // namespace
+
+std::vector<std::string> param_texts(const Row& r) {
+    std::vector<std::string> out;
+    for (const auto& p : param_parts(r)) out.push_back(named_part(p).second);
+    return out;
+}
+
+std::vector<std::string> param_names(const Row& r) {
+    std::vector<std::string> out;
+    for (const auto& p : param_parts(r)) {
+        std::string n = named_part(p).first;
+        if (n.empty()) return {};
+        out.push_back(n);
+    }
+    return out;
 }
 
 ResultText result_text(std::string_view text) {

@@ -39,6 +39,10 @@ const Row* find(std::string_view module, std::string_view name);
 std::vector<std::string> top_parts(std::string_view list);
 // The parameter types of a row ("none" is no parameter).
 std::vector<std::string> param_texts(const Row& r);
+// The parameter names of a row whose parameters are written "name type"
+// (a module the build reads from its source, so that a call may label its
+// arguments as the source does); empty when the row names them not.
+std::vector<std::string> param_names(const Row& r);
 
 // A result text taken apart at its `!`: "str ! fs.IoError" is ok "str" and
 // error "fs.IoError"; "! fs.IoError" has an empty ok; "str" no error.

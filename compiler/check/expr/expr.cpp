@@ -484,6 +484,31 @@ void sized_literal(Checker& c, const std::string& text, bool neg, ast::Pos at, c
              "`" + k + "` holds " + std::to_string(r->lo) + " to " + r->hi_text);
 }
 
+// `not x` of a value that isn't a `bool`: the test another language's `!x`
+// makes of it is written out (`n == 0`, `o == none`, `xs.is_empty()`).
+static void not_of(Checker& c, const ast::Expr::Unary& u, const Ty& t) {
+    std::string x = u.operand->kind() == ast::Expr::Kind::Name ? std::get<ast::Expr::Name>(u.operand->v).name : "x";
+    std::string what, test;
+    if (t.is(K::Opt)) {
+        what = "no value";
+        test = x + " == none";
+    } else if (t.is(K::Int) || t.is(K::Sized)) {
+        what = "zero";
+        test = x + " == 0";
+    } else if (t.is(K::Float)) {
+        what = "zero";
+        test = x + " == 0.0";
+    } else if (t.is(K::Str) || t.is(K::ListOf) || t.is(K::MapOf) || t.is(K::SetOf)) {
+        what = "an empty one";
+        test = x + ".is_empty()";
+    }
+    std::string msg = "`not` needs `bool`, found " + c.show(t);
+    if (test.empty())
+        c.err(Rule::type_bool_1, u.pos, msg);
+    else
+        c.err_help(Rule::type_bool_1, u.pos, msg, "`not` takes a `bool` alone; to test for " + what + ", write `" + test + "`");
+}
+
 Ty unary(Checker& c, const ast::Expr::Unary& u, const std::optional<Ty>& want) {
     if (u.op == ast::UnOp::Spawn) return spawn_expr(c, *u.operand, u.pos);
     bool neg = u.op == ast::UnOp::Neg;
@@ -527,7 +552,7 @@ Ty unary(Checker& c, const ast::Expr::Unary& u, const std::optional<Ty>& want) {
     Ty target = neg ? Ty::of(K::Int) : Ty::of(K::Bool);
     if (c.accepts(target, t)) return target;
     if (neg) c.err(Rule::trait_op_1, u.pos, "unary `-` needs `int`, found " + c.show(t));
-    else c.err(Rule::type_bool_1, u.pos, "`not` needs `bool`, found " + c.show(t));
+    else not_of(c, u, t);
     return unknown_ty();
 }
 

@@ -41,14 +41,21 @@ Ty regex_method(Checker& c, const ast::Expr& recv, const std::string& n, ast::Po
     c.std_uses.insert(check::pos_key(at));
     Ty s = Ty::of(K::Str);
     std::vector<Ty> ps{s};
+    // The names of std/regex/regex.zyl, which the build reads.
+    std::vector<std::string> labels{"text"};
     Ty ret = s;
     if (n == "is_match") ret = Ty::of(K::Bool);
     else if (n == "find") ret = Ty::wrap(K::Opt, std_decl_ty(c, "regex.Match"));
     else if (n == "find_all") ret = Ty::wrap(K::ListOf, std_decl_ty(c, "regex.Match"));
     else if (n == "captures") ret = Ty::wrap(K::Opt, std_decl_ty(c, "regex.Captures"));
     else if (n == "split") ret = Ty::wrap(K::ListOf, s);
-    else ps = {s, s};
-    return check_call(c, "regex.Regex." + n, plain_sig(false, ps, ret), {}, args, &recv, at, expect);
+    else {
+        ps = {s, s};
+        labels.push_back("repl");
+    }
+    Sig sig = plain_sig(false, ps, ret);
+    sig.names = std::move(labels);
+    return check_call(c, "regex.Regex." + n, sig, {}, args, &recv, at, expect);
 }
 
 Ty regex_error_text(Checker& c, const ast::Expr& recv, ast::Pos at, const std::vector<ast::Arg>& args,

@@ -61,9 +61,10 @@ StdSig std_signature(const Checker& c, const std::string& m, const std::string& 
         StdSig out;
         for (const auto& p : stdfn::param_texts(r)) out.params.push_back(std_type_text(c, p));
         out.ret = std_type_text(c, r.result);
+        out.names = stdfn::param_names(r);
         return out;
     }
-    return StdSig{{}, Ty::of(K::Unit)};
+    return StdSig{{}, Ty::of(K::Unit), {}};
 }
 
 }  // namespace zyl::check

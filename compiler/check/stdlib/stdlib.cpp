@@ -265,6 +265,7 @@ std::optional<Ty> std_call(Checker& c, const std::string& head, const std::strin
     size_t all = t.params.size(), optional = row ? std::min(size_t(row->optional), all) : 0;
     t.params.resize(std::clamp(args.size(), all - optional, all));
     Sig s = plain_sig(std::nullopt, t.params, t.ret);
+    if (t.names.size() == all) s.names.assign(t.names.begin(), t.names.begin() + int64_t(t.params.size()));
     if (*m == "proc" && (n == "wait" || n == "kill")) s.moves = {true};
     return check_call(c, head + "." + n, s, {}, args, nullptr, at, want);
 }
@@ -339,6 +340,10 @@ Ty bytes_like_call(Checker& c, const std::string& module, const std::string& n, 
             full + " takes " + std::to_string(want) + " argument(s), but " + was_were(int64_t(args.size())) + " given");
     } else {
         for (const auto& a : args) {
+            // The build calls the runtime's entry, which takes no labels.
+            if (a.label)
+                c.err_help(Rule::expr_call_3, a.label->pos, full + " doesn't take named arguments",
+                           "pass the arguments by position");
             if (a.mutable_) c.err_help(Rule::own_param_2, expr_pos(a.value), "this parameter isn't `mut`", "remove the `mut`");
             Ty t = c.expr(a.value);
             if (!t.is(K::Str) && !t.is(K::Bytes) && !t.is(K::Unknown))

@@ -1,6 +1,7 @@
 // Methods of the standard window and key values, and the named colours of
 // the `ui` module.
 #include <algorithm>
+#include <utility>
 
 #include "check/calls/args.hpp"
 #include "check/stdlib/regex_method.hpp"
@@ -18,25 +19,29 @@ namespace {
 struct WindowMethod {
     std::string name;
     bool mut_self = true;
-    std::vector<std::string> params;  // type texts: `int`, `str` or a `ui.` type
+    // Each parameter's name in std/ui/ui.zyl (a call may label its
+    // arguments as the build, which reads that source, takes them) and
+    // type text: `int`, `str` or a `ui.` type.
+    std::vector<std::pair<std::string, std::string>> params;
     std::string ret;                  // "" for no value
 };
 
 const std::vector<WindowMethod>& UI_WINDOW_METHODS() {
     static const std::vector<WindowMethod> t{
-        {"clear", true, {"int"}, ""},
+        {"clear", true, {{"bg", "int"}}, ""},
         {"close", true, {}, ""},
-        {"cursor", true, {"int", "int"}, ""},
+        {"cursor", true, {{"col", "int"}, {"row", "int"}}, ""},
         {"font_size", false, {}, "int"},
         {"modifiers", false, {}, "ui.Modifiers"},
         {"next_event", true, {}, "ui.Event"},
         {"poll_event", true, {}, "ui.Event?"},
         {"present", true, {}, ""},
-        {"put", true, {"int", "int", "str", "int", "int"}, ""},
-        {"put_styled", true, {"int", "int", "str", "int", "int", "ui.Style"}, ""},
-        {"set_cursor", true, {"int", "int", "ui.Cursor"}, ""},
-        {"set_font_size", true, {"int"}, ""},
-        {"set_title", true, {"str"}, ""},
+        {"put", true, {{"col", "int"}, {"row", "int"}, {"text", "str"}, {"fg", "int"}, {"bg", "int"}}, ""},
+        {"put_styled", true,
+         {{"col", "int"}, {"row", "int"}, {"text", "str"}, {"fg", "int"}, {"bg", "int"}, {"style", "ui.Style"}}, ""},
+        {"set_cursor", true, {{"col", "int"}, {"row", "int"}, {"style", "ui.Cursor"}}, ""},
+        {"set_font_size", true, {{"n", "int"}}, ""},
+        {"set_title", true, {{"title", "str"}}, ""},
         {"size", false, {}, "ui.Size"},
     };
     return t;
@@ -74,8 +79,10 @@ Ty ui_method(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos a
         return std_decl_ty(c, text);
     };
     std::vector<Ty> ps;
-    for (const auto& p : row->params) ps.push_back(ty(p));
-    return check_call(c, "ui.Window." + n, plain_sig(row->mut_self, ps, ty(row->ret)), {}, args, &recv, at, expect);
+    for (const auto& p : row->params) ps.push_back(ty(p.second));
+    Sig s = plain_sig(row->mut_self, ps, ty(row->ret));
+    for (const auto& p : row->params) s.names.push_back(p.first);
+    return check_call(c, "ui.Window." + n, s, {}, args, &recv, at, expect);
 }
 
 Ty key_method(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,

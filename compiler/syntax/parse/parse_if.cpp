@@ -23,6 +23,7 @@ OptExpr Parser::if_expr() {
     if (!body) return std::nullopt;
     std::vector<ast::Branch> branches;
     branches.push_back(ast::Branch{std::move(*cond), std::move(*body)});
+    closing_brace_before_else();
     while (kw_at_is(0, "elif")) {
         i++;
         auto c = condition();
@@ -30,6 +31,7 @@ OptExpr Parser::if_expr() {
         auto b = block("the `elif` condition", rules::code(Rule::expr_if_1));
         if (!b) return std::nullopt;
         branches.push_back(ast::Branch{std::move(*c), std::move(*b)});
+        closing_brace_before_else();
     }
     std::optional<Stmts> els;
     std::optional<ast::Ident> else_err;
@@ -50,6 +52,18 @@ OptExpr Parser::if_expr() {
     }
     branches.shrink_to_fit();
     return Expr{Expr::If{std::move(branches), std::move(els), std::move(else_err), pos}};
+}
+
+// C's and Java's `} else {` after a block that its indentation ended: the
+// `}` closes nothing, and the `else` goes on as this language's.
+void Parser::closing_brace_before_else() {
+    if (!at_sym("}") || !(kw_at_is(1, "else") || kw_at_is(1, "elif")) || tokens[i + 1].pos.line != here().line) return;
+    ast::Pos at = here();
+    add_error(rules::code(Rule::gram_foreign_1), at, "ZYL doesn't use braces around blocks",
+              "a block ends where its indentation does: write `" + tok_text(peek_at(1)) + "` with no `}` before it");
+    attach("remove the `}`", {fix::span(at, tokens[i + 1].pos, "")});
+    diags.back().guess = true;
+    i++;
 }
 
 OptExpr Parser::if_then(ast::Cond first, ast::Pos pos) {

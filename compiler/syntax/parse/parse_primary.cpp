@@ -195,6 +195,17 @@ OptExpr Parser::primary_symbol(ast::Pos pos) {
 bool Parser::foreach_header(int64_t vstart, ast::Pos ip, int64_t name) {
     int64_t fe = vstart - 2;
     if (name < 0) name = vstart;
+    // C#'s `foreach (var (k, v) in m)`: the tuple's names are the loop's,
+    // written without parentheses.
+    int64_t tuple_close = -1;
+    auto sym_at = [&](int64_t k, const char* s) {
+        return k >= 0 && k < int64_t(tokens.size()) && tokens[k].tok.tag == TokTag::Sym && tokens[k].tok.text.str() == s;
+    };
+    if (tokens[name].tok.tag == TokTag::Ident && tokens[name].tok.text.str() == "var" && sym_at(name + 1, "(") &&
+        sym_at(i - 1, ")") && i - 1 > name + 2) {
+        tuple_close = i - 1;
+        name += 2;
+    }
     if (fe < 0 || tokens[fe].tok.tag != TokTag::Ident || tokens[fe].tok.text.str() != "foreach" ||
         tokens[fe + 1].tok.tag != TokTag::Sym || tokens[fe + 1].tok.text.str() != "(" ||
         (fe > 0 && tokens[fe - 1].tok.tag != TokTag::Newline && tokens[fe - 1].tok.tag != TokTag::Indent &&
@@ -227,8 +238,13 @@ bool Parser::foreach_header(int64_t vstart, ast::Pos ip, int64_t name) {
               ends ? "write `for`" : "");
     if (ends) {
         ast::Pos cp = tokens[close].pos;
-        attach("write `for`", {fix::span(tokens[fe].pos, tokens[name].pos, "for "),
-                               fix::delete_(cp, ast::Pos{cp.line, cp.col + 1})});
+        Edits edits{fix::span(tokens[fe].pos, tokens[name].pos, "for ")};
+        if (tuple_close >= 0) {
+            ast::Pos tp = tokens[tuple_close].pos;
+            edits.push_back(fix::delete_(tp, ast::Pos{tp.line, tp.col + 1}));
+        }
+        edits.push_back(fix::delete_(cp, ast::Pos{cp.line, cp.col + 1}));
+        attach("write `for`", edits);
     }
     return true;
 }

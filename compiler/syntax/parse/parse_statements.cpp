@@ -39,6 +39,18 @@ OptStmt Parser::statement() {
         return std::nullopt;
     }
     if (misplaced_contract()) return std::nullopt;
+    // A closing brace alone on its line: the block it would close ended
+    // with its indentation.
+    if (at_sym("}") && (tag_of(1) == TokTag::Newline || tag_of(1) == TokTag::Dedent || tag_of(1) == TokTag::Eof)) {
+        ast::Pos at = here();
+        add_error(rules::code(Rule::gram_foreign_1), at, "ZYL doesn't use braces around blocks",
+                  "a block ends where its indentation does, with no closing line: remove the `}`");
+        attach("remove the `}`", {fix::line_delete(at)});
+        diags.back().guess = true;
+        i++;
+        eat_newline();
+        return std::nullopt;
+    }
     if (tag() == TokTag::Ident && peek().text == "cout" && sym_at_is(1, "<<") && cout_line()) return std::nullopt;
     if (tag() == TokTag::Ident && peek().text == "guard" && (guard_let() || guard_test())) return std::nullopt;
     if (tag() == TokTag::Ident && (peek().text == "puts" || peek().text == "print") && command_call())

@@ -666,6 +666,7 @@ public:
     // Readers under the compound forms: holes, `if`, `match`, patterns,
     // `select` and C header uses.
     OptExpr sub_expression(const std::vector<Token>& code);
+    void closing_brace_before_else();
     OptExpr if_then(ast::Cond first, ast::Pos pos);
     bool at_then() const;
     void missing_one_line_else(int64_t branches);

@@ -877,7 +877,9 @@ bool Parser::stray_after_statement(int64_t start) {
             add_error(rules::code(Rule::lex_stmt_1), pos, "expected end of line after the statement, found " + found_text(tokens[k0].tok),
                       "a binding names no type: " + help, "");
         else
-            add_error(rules::code(Rule::expr_bind_1), first.pos, "`" + name + "` is declared without a type annotation",
+            add_error(rules::code(Rule::expr_bind_1), first.pos,
+                      eq >= 0 ? "`" + name + "` is declared with a type annotation, which a binding doesn't take"
+                              : "`" + name + "` is declared with a type and no value: a binding takes a value",
                       help, "");
         if (absent || !trait.empty() || (spaced && empty)) {
         } else if (empty) {

@@ -168,5 +168,57 @@ TEST(StdFns, TypeAndEffectTexts) {
     EXPECT_EQ(stdfn::find("fs", "no_such"), nullptr);
 }
 
+// A module the build reads from its source but the checker types from the
+// table: each function row gives the source's parameters, by name and type
+// and in its order (the source writes its own types bare: `Regex` for
+// `regex.Regex`), so that check takes the labels the build does.
+TEST(StdFns, RowsOfASourceModuleAreItsDeclarations) {
+    const auto& sources = stdfn::source_module_names();
+    const auto& packages = stdfn::package_module_names();
+    int64_t seen = 0;
+    for (const std::string& m : sources) {
+        if (std::find(packages.begin(), packages.end(), m) != packages.end()) continue;
+        std::string name = m.substr(4);
+        std::ifstream in(std::filesystem::path(ZYL_SOURCE_DIR) / "std" / name / (name + ".zyl"));
+        std::map<std::string, std::string> declared;  // "compile" -> "pattern str"
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("pub fn ", 0) != 0) continue;
+            size_t open = line.find('('), close = line.rfind(')');
+            std::string fn = line.substr(7, open - 7);
+            if (fn.find('.') == std::string::npos) declared[fn] = line.substr(open + 1, close - open - 1);
+        }
+        ASSERT_FALSE(declared.empty()) << m;
+        for (const auto& r : stdfn::ROWS()) {
+            if (name != r.module || r.typing != stdfn::Typing::Sig) continue;
+            SCOPED_TRACE(key(r));
+            ++seen;
+            auto it = declared.find(r.name);
+            ASSERT_NE(it, declared.end()) << "no `pub fn " << r.name << "` in " << m;
+            std::vector<std::string> want = it->second.empty() ? std::vector<std::string>{} : stdfn::top_parts(it->second);
+            std::vector<std::string> names = stdfn::param_names(r), types = stdfn::param_texts(r);
+            ASSERT_EQ(names.size(), want.size());
+            for (size_t k = 0; k < want.size(); ++k) {
+                std::string ty = types[k];
+                if (ty.rfind(name + ".", 0) == 0) ty = ty.substr(name.size() + 1);
+                EXPECT_EQ(names[k] + " " + ty, want[k]);
+            }
+        }
+    }
+    EXPECT_GT(seen, 0);
+}
+
+TEST(StdFns, NamedParameters) {
+    const stdfn::Row* replace = stdfn::find("regex", "replace");
+    ASSERT_NE(replace, nullptr);
+    EXPECT_EQ(stdfn::param_names(*replace), (std::vector<std::string>{"re", "text", "repl"}));
+    EXPECT_EQ(stdfn::param_texts(*replace), (std::vector<std::string>{"regex.Regex", "str", "str"}));
+    // A row of bare types names nothing, and keeps each type whole.
+    const stdfn::Row* run = stdfn::find("proc", "run");
+    ASSERT_NE(run, nullptr);
+    EXPECT_TRUE(stdfn::param_names(*run).empty());
+    EXPECT_EQ(stdfn::param_texts(*run), (std::vector<std::string>{"str", "List[str]", "str?", "int?"}));
+    EXPECT_TRUE(stdfn::param_names(*stdfn::find("fs", "temp_dir")).empty());
+}
+
 }  // namespace
 }  // namespace zyl

@@ -48,7 +48,10 @@ std::string push_entry(const Ty& elem) {
 }
 
 OptVal lower_list(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos& pos, const std::optional<Ty>& want) {
-    Ty e = want && want->tag == TyTag::List && !want->e().is_unknown() ? want->e() : Ty::Unknown();
+    // `[5]` where a `List[int?]?` is wanted is a list of optionals, then
+    // wrapped: the element comes from inside the optional.
+    const Ty* wl = want && want->tag == TyTag::Opt ? &want->t() : want ? &*want : nullptr;
+    Ty e = wl && wl->tag == TyTag::List && !wl->e().is_unknown() ? wl->e() : Ty::Unknown();
     int64_t count = lw.konst((int64_t)items.size(), Ty::Int());
     bool has_none = false;
     for (const auto& x : items)

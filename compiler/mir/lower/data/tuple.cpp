@@ -83,7 +83,10 @@ int64_t settle_tuple(Lower& lw, const Val& v, const Ty& want, const ast::Pos& po
     return new_tuple(lw, ids, want).id;
 }
 
-OptVal lower_tuple_items(Lower& lw, const ast::Expr::TupleLit& t, const std::optional<Ty>& want) {
+OptVal lower_tuple_items(Lower& lw, const ast::Expr::TupleLit& t, const std::optional<Ty>& want_outer) {
+    // `(5, "a")` where a `(int?, str)?` is wanted: the elements take the
+    // tuple's types inside the optional, which the caller then wraps.
+    std::optional<Ty> want = want_outer && want_outer->tag == TyTag::Opt ? std::optional<Ty>(want_outer->t()) : want_outer;
     bool shaped = want && want->tag == TyTag::Tuple && want->ts.size() == t.items.size();
     std::vector<Ty> tys;
     Ids ids;

@@ -180,6 +180,9 @@ OptVal generic_method_call(Lower& lw, const std::string& gk, const std::string& 
     GenFn gf = *lw.gen.fns.find(gk);
     const ast::FnDecl& f = gf.decl;
     auto mnames = generic_names(f.generics);
+    // Labels dropped and defaults filled in, as for any declared method.
+    if (auto ordered = order_by_params(args, f.params))
+        return generic_method_call(lw, gk, mkey, recv, *ordered, pos, std::move(binds), recv_place);
     if (args.size() != f.params.size())
         return lw.unsupported(pos, "calling `" + mkey + "` with " + std::to_string(args.size()) + " arguments instead of " +
                                     std::to_string(f.params.size()));
