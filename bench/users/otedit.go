@@ -14,7 +14,7 @@ const (
 
 type op struct {
 	kind, pos int
-	ch        byte
+	ch        rune
 	site      int
 }
 
@@ -64,7 +64,7 @@ func xformSeq(a, b []op) ([]op, []op) {
 	return out, bs
 }
 
-func apply(doc []byte, o op) []byte {
+func apply(doc []rune, o op) []rune {
 	switch o.kind {
 	case ins:
 		doc = append(doc, 0)
@@ -88,7 +88,7 @@ func (r *rng) next(n int) int {
 	return (r.state / 65536) % n
 }
 
-func hashDoc(doc []byte) int {
+func hashDoc(doc []rune) int {
 	h := 7
 	for _, c := range doc {
 		h = (h*31 + int(c)) % 1000000007
@@ -99,9 +99,9 @@ func hashDoc(doc []byte) int {
 type result struct{ hash, applied int }
 
 func client(site int, start string, rounds int, inbox chan []batch, outbox chan batch, done chan<- result, slot *result) {
-	doc := []byte(start)
+	doc := []rune(start)
 	r := &rng{1000 + site*77}
-	letters := "abcdefghijklmnopqrstuvwxyz"
+	letters := []rune("abcdefghijklmnopqrstuvwxyz")
 	applied := 0
 	for k := 0; k < rounds; k++ {
 		var mine []op
@@ -149,7 +149,7 @@ func client(site int, start string, rounds int, inbox chan []batch, outbox chan 
 func main() {
 	w := bufio.NewWriter(os.Stdout)
 	defer w.Flush()
-	sites, rounds := 6, 1500
+	sites, rounds := 6, 3000
 	start := "the quick brown fox jumps over the lazy dog"
 	inboxes := make([]chan []batch, sites)
 	outboxes := make([]chan batch, sites)
@@ -160,7 +160,7 @@ func main() {
 		outboxes[s] = make(chan batch, 2)
 		go client(s, start, rounds, inboxes[s], outboxes[s], done, &results[s])
 	}
-	doc := []byte(start)
+	doc := []rune(start)
 	noops, accepted, longest := 0, 0, len(doc)
 	for r := 0; r < rounds; r++ {
 		var round []batch
@@ -185,7 +185,7 @@ func main() {
 		if len(doc) > longest {
 			longest = len(doc)
 		}
-		if r%300 == 0 {
+		if r%600 == 0 {
 			fmt.Fprintf(w, "round %d: %d chars, %d edits, %d lost to a twin delete\n", r, len(doc), accepted, noops)
 		}
 	}
