@@ -419,6 +419,8 @@ const char* const BAKED_TRIM_BYTES = "true # BAKED_TRIM_BYTES";
 const char* const BAKED_SLICE_ENDS = "true # BAKED_SLICE_ENDS";
 // Such a shift: a long tail up as a block, down four words a step.
 const char* const BAKED_SHIFT_RUNS = "true # BAKED_SHIFT_RUNS";
+// An insert or a removal in a list of chars or bytes moves the tail by words.
+const char* const BAKED_SHIFT_BYTES = "true # BAKED_SHIFT_BYTES";
 const char* const BAKED_COPY_WIDE = "true # BAKED_COPY_WIDE";
 // A single-threaded block of up to 8 KiB taken on the allocator's fast path.
 const char* const BAKED_MID_FAST = "true # BAKED_MID_FAST";
@@ -869,6 +871,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("trimbytes")) texts.back() = text::replace_all(texts.back(), BAKED_TRIM_BYTES, "false");
         if (settings.off("sliceends")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_ENDS, "false");
         if (settings.off("shiftruns")) texts.back() = text::replace_all(texts.back(), BAKED_SHIFT_RUNS, "false");
+        if (settings.off("shiftbytes")) texts.back() = text::replace_all(texts.back(), BAKED_SHIFT_BYTES, "false");
         if (settings.off("copywide")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_WIDE, "false");
         if (settings.off("midfast")) texts.back() = text::replace_all(texts.back(), BAKED_MID_FAST, "false");
         if (settings.off("headerclass")) texts.back() = text::replace_all(texts.back(), BAKED_HEADER_CLASSES, "false");

@@ -1,0 +1,1 @@
+run list_insert_narrow.zyl
