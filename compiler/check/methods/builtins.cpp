@@ -372,12 +372,24 @@ bool hand_wrong(Checker& c, const Ty& t, std::initializer_list<K> fine, ast::Pos
     return !c.unhandled_failure(t, at);
 }
 
+// A hand-checked form takes its arguments by position only, as the
+// signature's forms do: the build has no labelled form to lower.
+static void hand_unlabelled(Checker& c, const std::string& n, const std::vector<ast::Arg>& args) {
+    for (const auto& a : args)
+        if (a.label) {
+            c.err_help(Rule::expr_call_3, a.label->pos, "`" + n + "` doesn't take named arguments",
+                       "pass the arguments by position");
+            return;
+        }
+}
+
 std::optional<Ty> hand_checked(Checker& c, const Ty& rt, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
                                         const BuiltinSig& sig) {
     const size_t na = args.size();
     static const std::initializer_list<const char*> search{"contains", "starts_with", "ends_with", "split",
                                                            "find",     "rfind",       "count"};
     if (rt.is(K::Str) && one_of(n, search) && (na == 1 || (na == 2 && (n == "split" || n == "find")))) {
+        hand_unlabelled(c, n, args);
         Ty t = c.expr(args[0].value);
         ast::Pos p = expr_pos(args[0].value);
         if (args[0].mutable_) c.err_help(Rule::own_param_2, p, "this parameter isn't `mut`", "remove the `mut`");
@@ -402,6 +414,7 @@ std::optional<Ty> hand_checked(Checker& c, const Ty& rt, const std::string& n, a
         return sig.ret;
     }
     if (rt.is(K::Str) && n == "replace" && na == 2) {
+        hand_unlabelled(c, n, args);
         for (const auto& a : args) {
             Ty t = hand_arg(c, a, std::nullopt);
             ast::Pos p = expr_pos(a.value);
@@ -411,6 +424,7 @@ std::optional<Ty> hand_checked(Checker& c, const Ty& rt, const std::string& n, a
         return sig.ret;
     }
     if ((n == "to_int" && rt.is(K::Str) && na == 1) || (n == "to_str" && na <= 1 && is_int_like(rt))) {
+        hand_unlabelled(c, n, args);
         if (na == 0) return sig.ret;
         Ty t = hand_arg(c, args[0], Ty::of(K::Int));
         ast::Pos p = expr_pos(args[0].value);
@@ -424,12 +438,14 @@ std::optional<Ty> hand_checked(Checker& c, const Ty& rt, const std::string& n, a
         return sig.ret;
     }
     if (n == "slice" && na == 1) {
+        hand_unlabelled(c, n, args);
         Ty t = hand_arg(c, args[0], Ty::of(K::Int));
         ast::Pos p = expr_pos(args[0].value);
         if (hand_wrong(c, t, {K::Int}, p)) c.err(Rule::expr_call_2, p, "the start of `slice` is an `int`, not " + c.show(t));
         return sig.ret;
     }
     if (rt.is(K::Bytes) && n == "hex" && na == 1) {
+        hand_unlabelled(c, n, args);
         Ty t = hand_arg(c, args[0], std::nullopt);
         ast::Pos p = expr_pos(args[0].value);
         if (hand_wrong(c, t, {K::Str}, p)) c.err(Rule::expr_call_2, p, "the separator of `hex` is a `str`, not " + c.show(t));

@@ -215,6 +215,13 @@ void gen_cmp(Lower& lw, const std::string& name, const Ty& t) {
 void gen_lt(Lower& lw, const std::string& name, const Ty& t) {
     Ids ps = lw.begin_fn(name, Ty::Bool(), {t, t});
     int64_t yes = lw.new_block(), no = lw.new_block();
+    // A type with its own `cmp` orders by it, not by its fields: a sort key
+    // or a `min(by:)` of it reaches this function, not the operators.
+    if ((t.tag == TyTag::Struct || t.tag == TyTag::Enum) && own_method(lw, t, "cmp")) {
+        lw.branch(elem_lt(lw, t, ps[0], ps[1]), yes, {}, no, {});
+        end_eq(lw, name, yes, no);
+        return;
+    }
     auto decide = [&](const Ty& pt, int64_t x, int64_t y) {
         int64_t other = lw.new_block(), next = lw.new_block();
         lw.branch(elem_lt(lw, pt, x, y), yes, {}, other, {});

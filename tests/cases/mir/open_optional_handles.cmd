@@ -1,0 +1,1 @@
+mir open_optional_handles.zyl
