@@ -839,7 +839,9 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("tablekeys")) texts.back() = text::replace_all(texts.back(), BAKED_TABLE_KEYS, "false");
         if (settings.off("caseblocks")) texts.back() = text::replace_all(texts.back(), BAKED_CASE_BLOCKS, "false");
         if (settings.off("httpkeep")) texts.back() = text::replace_all(texts.back(), BAKED_HTTP_KEEP, "false");
-        if (settings.off("netgather")) texts.back() = text::replace_all(texts.back(), BAKED_NET_GATHER, "false");
+        // Under a built-in time limit the runtime's own loops poll, and a
+        // loop's poll flushes: not inside the gather's own lock.
+        if (settings.off("netgather") || time_limit != "0") texts.back() = text::replace_all(texts.back(), BAKED_NET_GATHER, "false");
         if (settings.off("httpkeepall")) texts.back() = text::replace_all(texts.back(), BAKED_KEEP_ANY_METHOD, "false");
         if (settings.off("lazymap")) texts.back() = text::replace_all(texts.back(), BAKED_LAZY_MAP, "false");
         if (settings.off("keycache")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_CACHE, "false");
