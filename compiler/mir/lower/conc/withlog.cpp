@@ -273,10 +273,19 @@ struct Body {
             // A set's `add` logs the key it brings in (rt.mutex_set_add).
             if (m->name == "add" && word_set(t))
                 return args_ok(m->args);
-            // A list's `push` logs its length (rt.mutex_list_log).
+            // A list's `push` logs its length (rt.mutex_list_log); a list of
+            // a map's record value stays where it is however the entries
+            // move, and so may take one too (withvalpush).
+            bool val_push = m->name == "push" && !t && !reading && !lw.opts.off("withvalpush");
+            if (val_push) {
+                value_steps = true;
+                t = path_ty(*m->recv);
+                value_steps = false;
+            }
             if (m->name == "push" && t && t->tag == TyTag::List && !is_uniq(lw, t->e()) && !lw.opts.off("withpush") &&
                 (plain_word(lw, t->e()) ||
-                 (!lw.opts.off("withelems") && tag_in(t->e(), {TyTag::List, TyTag::Map, TyTag::Set})))) {
+                 (!lw.opts.off("withelems") && tag_in(t->e(), {TyTag::List, TyTag::Map, TyTag::Set})) ||
+                 (!lw.opts.off("withvalpush") && t->e().tag == TyTag::Bytes))) {
                 pushes = true;
                 return args_ok(m->args);
             }
@@ -766,7 +775,7 @@ void with_log_word(Lower& lw, int64_t mx, int64_t obj, int64_t off) {
 void log_list_length(Lower& lw, const ast::Expr& recv, int64_t list, const Ty& elem) {
     if (int64_t mx = with_log_mutex(lw, recv); mx >= 0)
         lw.call("rt.mutex_list_log",
-                {mx, list, lw.konst(tag_in(elem, {TyTag::Str, TyTag::List, TyTag::Map, TyTag::Set}), Ty::Bool())},
+                {mx, list, lw.konst(tag_in(elem, {TyTag::Str, TyTag::Bytes, TyTag::List, TyTag::Map, TyTag::Set}), Ty::Bool())},
                 Ty::Unit());
 }
 

@@ -1,0 +1,1 @@
+run with_val_push.zyl
