@@ -41,6 +41,7 @@
 #include "mir/lower/core/consts.hpp"
 #include "mir/lower/core/rules.hpp"
 #include "mir/lower/core/tree.hpp"
+#include "mir/lower/control/control.hpp"
 #include "mir/lower/own/unique.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -422,6 +423,10 @@ struct Body {
                 // A map's keys and values come out as words, a set's keys too.
                 bool keyed = !f->is_par && (word_map(t) || word_set(t));
                 ok = !f->mutable_ && t && ((t->tag == TyTag::List && plain_word(lw, t->e())) || keyed);
+                // Nothing but the variable reaches the storage: a body that
+                // changes nothing through it keeps what it walks, whatever
+                // it calls, and the walk needs no snapshot (withquietwalk).
+                if (ok && !lw.opts.off("withquietwalk") && !block_mutates(f->body, var)) walks.push_back(&*f->iter);
                 if (!ok && !f->mutable_ && !f->is_par && t && reads_on() && !lw.opts.off("withwalk"))
                     ok = walk_passes(*f, *t);
             } else {
