@@ -171,8 +171,9 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         }
         callee = key + GIVE_SUFFIX;
     }
-    if (int64_t mx = with_call_mutex(*this, key, recv ? recv_place : nullptr); mx >= 0) {
-        callee = key + WITH_CALL_SUFFIX;
+    bool via_path = false;
+    if (int64_t mx = with_call_mutex(*this, key, recv ? recv_place : nullptr, via_path); mx >= 0) {
+        callee = key + (via_path ? WITH_PATH_SUFFIX : WITH_CALL_SUFFIX);
         ids.push_back(mx);
     }
     int64_t r = call_direct(callee, ids, sig.ret, npos, shown);

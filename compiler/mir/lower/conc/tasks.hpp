@@ -74,9 +74,13 @@ void with_fields_enter(Lower& lw, int64_t mx, const Val& rec, const std::vector<
 int64_t with_log_mutex(Lower& lw, const ast::Expr& place);
 // The mutex a call of the method key on recv passes to its copy on the
 // storage (withcalls), else -1; the copies, lowered as the blocks ask.
-int64_t with_call_mutex(Lower& lw, const std::string& key, const ast::Expr* recv);
+int64_t with_call_mutex(Lower& lw, const std::string& key, const ast::Expr* recv, bool& path);
 void gen_with_calls(Lower& lw);
 inline const char* const WITH_CALL_SUFFIX = "$with";
+// The copy for calls through a path of the storage (withpathcalls), and the
+// mark its key carries in the lists of calls.
+inline const char* const WITH_PATH_SUFFIX = "$withp";
+inline const char* const WITH_PATH_MARK = "$p";
 // Before a `remove` on a map or set of the storage: its copy logged.
 void with_snap(Lower& lw, const ast::Expr& recv, int64_t map);
 void with_log_word(Lower& lw, int64_t mx, int64_t obj, int64_t off);

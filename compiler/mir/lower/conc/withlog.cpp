@@ -41,6 +41,8 @@
 #include "mir/lower/core/consts.hpp"
 #include "mir/lower/core/rules.hpp"
 #include "mir/lower/core/tree.hpp"
+#include "host/text.hpp"
+#include "mir/lower/control/control.hpp"
 #include "mir/lower/own/unique.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -136,6 +138,10 @@ struct Body {
     // Plain fields of the storage's own record that the block or its
     // methods set: logged as the block begins (withprelog).
     OrderedSet pre = {};
+    // A method's body reached through a path of the storage (a map's record
+    // value): `self` is not the block's variable, so nothing is logged as
+    // the block begins and each store logs itself (withpathcalls).
+    bool path = false;
 
     // A method called on the record: its body walked with `self` as the
     // storage, its flags the block's, as it runs inside the block's log.
@@ -143,7 +149,7 @@ struct Body {
         if (!calls || lw.opts.off("withcalls") || root.tag != TyTag::Struct) return false;
         const ast::FnDecl* f = plain_method(lw, root, name);
         if (!f) return false;
-        const std::string key = root.n + "." + name;
+        const std::string key = root.n + "." + name + (path ? WITH_PATH_MARK : "");
         int64_t depth = loops > 0 ? 1 : 0;
         if (const int64_t* d = calls->passed.find(key); d && *d >= depth) return true;
         if (calls->busy.has(key)) return true;
@@ -151,6 +157,7 @@ struct Body {
         Body inner{lw, SELF, root};
         inner.loops = loops;
         inner.calls = calls;
+        inner.path = path;
         bool ok = inner.block(*f->body);
         calls->busy.remove(key);
         pushes = pushes || inner.pushes;
@@ -159,6 +166,28 @@ struct Body {
         list_words = list_words || inner.list_words;
         if (ok) calls->passed.set(key, depth);
         return ok;
+    }
+
+    // A method called on a record of the storage reached through a map's
+    // value or a field (`b.accounts[id].deposit(x)`): its copy for such
+    // paths logs each store, the record staying where it is however the
+    // entries move; not under a list, whose elements may move.
+    bool path_call_passes(const ast::Expr& recv, const std::string& name) {
+        if (!calls || reading || lw.opts.off("withcalls") || lw.opts.off("withpathcalls") || under_list(recv))
+            return false;
+        value_steps = true;
+        auto t = path_ty(recv);
+        value_steps = false;
+        if (!t || t->tag != TyTag::Struct || is_uniq(lw, *t)) return false;
+        Body via{lw, SELF, *t};
+        via.calls = calls;
+        via.loops = loops;
+        via.path = true;
+        if (!via.method_passes(name)) return false;
+        pushes = pushes || via.pushes;
+        pops = pops || via.pops;
+        list_words = list_words || via.list_words;
+        return true;
     }
 
     // A map whose keys and values are plain words, when withmap is on.
@@ -311,6 +340,7 @@ struct Body {
                 (word_map(t) || list_map(t) || value_map(t) || word_set(t)))
                 return args_ok(m->args);
             if (names(*m->recv, var) && method_passes(m->name)) return args_ok(m->args);
+            if (!names(*m->recv, var) && path_call_passes(*m->recv, m->name)) return args_ok(m->args);
             // Measures that give no storage out.
             bool measure = m->name == "len" || m->name == "is_empty" || m->name == "contains";
             if (measure && t) return args_ok(m->args);
@@ -343,7 +373,7 @@ struct Body {
         // The record's own plain field stays where it is: logged once as the
         // block begins, it may be set in loops too.
         if (const auto* m = std::get_if<ast::Expr::Member>(&t.v);
-            m && names(*m->recv, var) && root.tag == TyTag::Struct && !lw.opts.off("withprelog")) {
+            m && !path && names(*m->recv, var) && root.tag == TyTag::Struct && !lw.opts.off("withprelog")) {
             auto at = path_ty(t);
             if (at && plain_word(lw, *at) && !is_uniq(lw, *at)) {
                 pre.add(m->name);
@@ -422,6 +452,10 @@ struct Body {
                 // A map's keys and values come out as words, a set's keys too.
                 bool keyed = !f->is_par && (word_map(t) || word_set(t));
                 ok = !f->mutable_ && t && ((t->tag == TyTag::List && plain_word(lw, t->e())) || keyed);
+                // Nothing but the variable reaches the storage: a body that
+                // changes nothing through it keeps what it walks, whatever
+                // it calls, and the walk needs no snapshot (withquietwalk).
+                if (ok && !lw.opts.off("withquietwalk") && !block_mutates(f->body, var)) walks.push_back(&*f->iter);
                 if (!ok && !f->mutable_ && !f->is_par && t && reads_on() && !lw.opts.off("withwalk"))
                     ok = walk_passes(*f, *t);
             } else {
@@ -631,10 +665,25 @@ bool with_in_place(Lower& lw, const ast::Stmt::With& w, const Ty& e, std::vector
     return true;
 }
 
-int64_t with_call_mutex(Lower& lw, const std::string& key, const ast::Expr* recv) {
-    if (!recv || recv->kind() != ast::Expr::Kind::Name) return -1;
+int64_t with_call_mutex(Lower& lw, const std::string& key, const ast::Expr* recv, bool& path) {
+    path = false;
+    if (!recv) return -1;
+    if (recv->kind() != ast::Expr::Kind::Name) {
+        // Through a path: only a call the block's walk took has a copy.
+        int64_t mx = with_log_mutex(lw, *recv);
+        if (mx < 0 || !lw.with_call_set.has(key + WITH_PATH_MARK)) return -1;
+        path = true;
+        return mx;
+    }
     int64_t mx = with_log_mutex(lw, *recv);
     if (mx < 0) return -1;
+    // In a copy for calls through a path, `self` is such a record too.
+    if (lw.with_call_path && mx == lw.with_call_mx) {
+        path = true;
+        if (lw.with_call_set.has(key + WITH_PATH_MARK)) return mx;
+        lw.problems.push_back(Problem{RULE_BUILD, expr_pos(*recv), "internal error: `" + key + "` called on a `with` block's storage without its copy"});
+        return -1;
+    }
     // The block's walk took each method it calls on the storage: another
     // would store there unlogged.
     if (!lw.with_call_set.has(key)) {
@@ -654,7 +703,11 @@ void with_snap(Lower& lw, const ast::Expr& recv, int64_t map) {
 // what leaves it copied as in the block.
 void gen_with_calls(Lower& lw) {
     while (lw.with_call_made < lw.with_call_list.size()) {
-        const std::string key = lw.with_call_list[lw.with_call_made++];
+        std::string key = lw.with_call_list[lw.with_call_made++];
+        // A copy for calls through a path logs every store of its own.
+        const bool path = text::ends_with(key, WITH_PATH_MARK);
+        if (path) key.resize(key.size() - std::string(WITH_PATH_MARK).size());
+        const std::string name = key + (path ? WITH_PATH_SUFFIX : WITH_CALL_SUFFIX);
         const ast::FnDecl* f = lw.fn_decl.find(key);
         // A generic record's method: its instance, lowered under its binds.
         const auto* inst = f ? nullptr : lw.gen.inst_of.find(key);
@@ -664,13 +717,14 @@ void gen_with_calls(Lower& lw) {
         if (!f || !sig) continue;
         Sig with = *sig;
         with.params.push_back(Ty::Int());
-        lw.sigs.set(key + WITH_CALL_SUFFIX, with);
+        lw.sigs.set(name, with);
         // Walked again for the reads it copies, in the declaration lowered.
         Ty root = sig->params[0];
         Calls calls;
         Body b{lw, SELF, root};
         b.calls = &calls;
         b.loops = 1;
+        b.path = path;
         b.block(*f->body);
         std::optional<DeclCtx> ctx;
         if (g) ctx = enter_decl(lw, g->file, inst->second);
@@ -680,12 +734,14 @@ void gen_with_calls(Lower& lw) {
         lw.with_call_copies = b.copies;
         lw.with_call_walks = b.walks;
         lw.with_call_next = true;
+        lw.with_call_path = path;
         size_t before = lw.funcs.size();
-        lw.lower_fn_as(*f, key + WITH_CALL_SUFFIX, key, owner);
+        lw.lower_fn_as(*f, name, key, owner);
         lw.with_call_next = false;
+        lw.with_call_path = false;
         lw.with_call_copies.clear();
         lw.with_call_walks.clear();
-        bool made = lw.funcs.size() > before && lw.funcs.back().name == key + WITH_CALL_SUFFIX;
+        bool made = lw.funcs.size() > before && lw.funcs.back().name == name;
         if (made) {
             // The method's own lowering reports its problems.
             lw.problems.resize(std::min(lw.problems.size(), mark));

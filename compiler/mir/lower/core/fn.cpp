@@ -167,7 +167,7 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
             declare("#with.mx", Ty::Int(), with_call_mx);
             with_log_names.push_back({"self", "#with.mx"});
             // The blocks that call it logged its plain fields of self first.
-            if (opts.on("withprelog")) with_pre_mx.push_back(with_call_mx);
+            if (opts.on("withprelog") && !with_call_path) with_pre_mx.push_back(with_call_mx);
             with_copies = with_call_copies;
             with_walks = with_call_walks;
         }

@@ -113,6 +113,9 @@ struct Queues {
     OrderedSet with_call_set;
     // The next function lowered is such a copy, and the reads it copies.
     bool with_call_next = false;
+    // That copy is for calls through a path (withpathcalls): no field of
+    // `self` was logged as the block began.
+    bool with_call_path = false;
     std::vector<const ast::Expr*> with_call_copies;
     std::vector<const ast::Expr*> with_call_walks;
 };

@@ -144,6 +144,7 @@ void step_and_site(Lower& lw, const ast::Stmt& s) {
     if (text::ends_with(fn, "$plain")) fn.resize(fn.size() - 6);
     // A method's copy for `with` blocks counts as the method.
     if (text::ends_with(fn, WITH_CALL_SUFFIX)) fn.resize(fn.size() - std::string(WITH_CALL_SUFFIX).size());
+    if (text::ends_with(fn, WITH_PATH_SUFFIX)) fn.resize(fn.size() - std::string(WITH_PATH_SUFFIX).size());
     bool seen = in.site_fns.has(fn);
     auto row = [&](bool first) {
         return std::to_string(site) + "\t" + lw.path + "\t" + std::to_string(pos.line) + "\t" + fn + "\t" +

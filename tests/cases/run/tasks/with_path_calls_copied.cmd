@@ -1,0 +1,1 @@
+run with_path_calls.zyl

@@ -1,0 +1,1 @@
+run with_quiet_walk.zyl
