@@ -448,6 +448,14 @@ int find_command(const std::vector<std::string>& args) {
                 ++listed;
             }
         if (listed > 0) return 0;
+        // So does a std module's (`zyl ask fs`): the eleventh function is
+        // as much the module's as the first.
+        for (const auto& f : index)
+            if (f.recv.empty() && f.owner == w) {
+                find_print(f);
+                ++listed;
+            }
+        if (listed > 0) return 0;
     }
     std::vector<std::string> synonyms;
     if (!shape) {
