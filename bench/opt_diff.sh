@@ -140,7 +140,7 @@ WORDS+=",releaseroom,parnested,threadfree"
 WORDS+=",framelist"
 WORDS+=",lnonce,intwidth,pardeep,fdivpow2,parelemcall"
 WORDS+=",trigonce,setsized,tablanes,piecealloc,powquick"
-WORDS+=",withcalls,withsnap,withwalk,withgeneric,withelems,withprelog,withvalpush,withquietwalk,withpathcalls"
+WORDS+=",withcalls,withsnap,withwalk,withgeneric,withelems,withprelog,withvalpush,withquietwalk,withpathcalls,viewroom,listenwake"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -64,6 +64,7 @@ const char* const BAKED_QUIET_WAIT = "true # BAKED_QUIET_WAIT";
 const char* const BAKED_POLL_SPIN = "true # BAKED_POLL_SPIN";
 // A server's second accept waiting for the round's end, not polling.
 const char* const BAKED_ROUND_AWAIT = "true # BAKED_ROUND_AWAIT";
+const char* const BAKED_LISTEN_WAKE = "true # BAKED_LISTEN_WAKE";
 // A server's answer of more than 3 KiB sent beside its head, not copied.
 const char* const BAKED_BODY_APART = "true # BAKED_BODY_APART";
 // A server's answer head and body in one sendmsg.
@@ -748,6 +749,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("quietwait")) texts.back() = text::replace_all(texts.back(), BAKED_QUIET_WAIT, "false");
         if (settings.off("pollspin")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_SPIN, "false");
         if (settings.off("roundwait")) texts.back() = text::replace_all(texts.back(), BAKED_ROUND_AWAIT, "false");
+        if (settings.off("listenwake")) texts.back() = text::replace_all(texts.back(), BAKED_LISTEN_WAKE, "false");
         if (settings.off("bodyapart")) texts.back() = text::replace_all(texts.back(), BAKED_BODY_APART, "false");
         if (settings.off("sendtwo")) texts.back() = text::replace_all(texts.back(), BAKED_SEND_TWO, "false");
         if (settings.off("peeronce")) texts.back() = text::replace_all(texts.back(), BAKED_PEER_ONCE, "false");

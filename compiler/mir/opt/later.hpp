@@ -62,7 +62,8 @@ void literal_lists_once(Module& m);
 // runtime's bodies are left out (they implement the entries).
 // own: the runtime's bodies left out; shrinking: the calls that only lower
 // a length count as known too.
-bool plain_lists(const Module& m, bool own = false, bool shrinking = false, bool room = false, bool release = false);
+bool plain_lists(const Module& m, bool own = false, bool shrinking = false, bool room = false, bool release = false,
+                 bool views = false);
 
 // Function passes.
 Func hoist_loads(const Func& f, const OptSwitches& sw);

@@ -45,7 +45,7 @@ bool clean(const Func& f, const std::vector<Def>& defs, int64_t x, const std::ve
     return true;
 }
 
-bool plain_lists(const Module& m, bool own, bool shrinking, bool room, bool release) {
+bool plain_lists(const Module& m, bool own, bool shrinking, bool room, bool release, bool views) {
     for (const Func& f : m.funcs) {
         if (own && text::starts_with(f.name, "rt.")) continue;
         for (const Block& b : f.blocks)
@@ -58,6 +58,9 @@ bool plain_lists(const Module& m, bool own, bool shrinking, bool room, bool rele
                 if (room)
                     for (const char* k : ROOM_LIST_CALLS) known = known || i.name == k;
                 if (room && release) known = known || i.name == "rt.list_release";
+                // A view of a list's storage reads it: the list keeps its room
+                // and length, and the view is a list of its own with no room.
+                if (room && views) known = known || i.name == "rt.list_view";
                 if (!known) return false;
             }
     }
