@@ -145,19 +145,22 @@ struct Body {
 
     // A method called on the record: its body walked with `self` as the
     // storage, its flags the block's, as it runs inside the block's log.
-    bool method_passes(const std::string& name) {
-        if (!calls || lw.opts.off("withcalls") || root.tag != TyTag::Struct) return false;
-        const ast::FnDecl* f = plain_method(lw, root, name);
+    bool method_passes(const std::string& name) { return method_passes_on(root, path, name); }
+
+    // The same on a record of type on, reached through a path (via) or not.
+    bool method_passes_on(const Ty& on, bool via, const std::string& name) {
+        if (!calls || lw.opts.off("withcalls") || on.tag != TyTag::Struct) return false;
+        const ast::FnDecl* f = plain_method(lw, on, name);
         if (!f) return false;
-        const std::string key = root.n + "." + name + (path ? WITH_PATH_MARK : "");
+        const std::string key = on.n + "." + name + (via ? WITH_PATH_MARK : "");
         int64_t depth = loops > 0 ? 1 : 0;
         if (const int64_t* d = calls->passed.find(key); d && *d >= depth) return true;
         if (calls->busy.has(key)) return true;
         calls->busy.add(key);
-        Body inner{lw, SELF, root};
+        Body inner{lw, SELF, on};
         inner.loops = loops;
         inner.calls = calls;
-        inner.path = path;
+        inner.path = via;
         bool ok = inner.block(*f->body);
         calls->busy.remove(key);
         pushes = pushes || inner.pushes;
@@ -173,21 +176,9 @@ struct Body {
     // paths logs each store, the record staying where it is however the
     // entries move; not under a list, whose elements may move.
     bool path_call_passes(const ast::Expr& recv, const std::string& name) {
-        if (!calls || reading || lw.opts.off("withcalls") || lw.opts.off("withpathcalls") || under_list(recv))
-            return false;
-        value_steps = true;
-        auto t = path_ty(recv);
-        value_steps = false;
-        if (!t || t->tag != TyTag::Struct || is_uniq(lw, *t)) return false;
-        Body via{lw, SELF, *t};
-        via.calls = calls;
-        via.loops = loops;
-        via.path = true;
-        if (!via.method_passes(name)) return false;
-        pushes = pushes || via.pushes;
-        pops = pops || via.pops;
-        list_words = list_words || via.list_words;
-        return true;
+        if (reading || lw.opts.off("withpathcalls") || under_list(recv)) return false;
+        auto t = value_path_ty(recv);
+        return t && !is_uniq(lw, *t) && method_passes_on(*t, true, name);
     }
 
     // A map whose keys and values are plain words, when withmap is on.
@@ -250,6 +241,15 @@ struct Body {
         return std::nullopt;
     }
 
+    // The same stepping through a map's record values, as a store does
+    // (value_steps).
+    std::optional<Ty> value_path_ty(const ast::Expr& e) {
+        value_steps = true;
+        auto t = path_ty(e);
+        value_steps = false;
+        return t;
+    }
+
     // What a block reads: a value read out whole is copied as it leaves
     // the storage (withread), so nothing of the storage escapes the block.
     // Its paths may step through any map's value (path_ty's reads).
@@ -305,12 +305,7 @@ struct Body {
             // A list's `push` logs its length (rt.mutex_list_log); a list of
             // a map's record value stays where it is however the entries
             // move, and so may take one too (withvalpush).
-            bool val_push = m->name == "push" && !t && !reading && !lw.opts.off("withvalpush");
-            if (val_push) {
-                value_steps = true;
-                t = path_ty(*m->recv);
-                value_steps = false;
-            }
+            if (m->name == "push" && !t && !reading && !lw.opts.off("withvalpush")) t = value_path_ty(*m->recv);
             if (m->name == "push" && t && t->tag == TyTag::List && !is_uniq(lw, t->e()) && !lw.opts.off("withpush") &&
                 (plain_word(lw, t->e()) ||
                  (!lw.opts.off("withelems") && tag_in(t->e(), {TyTag::List, TyTag::Map, TyTag::Set})) ||
@@ -383,10 +378,8 @@ struct Body {
         if (loops > 0) return false;
         std::optional<Ty> at;
         if (const auto* m = std::get_if<ast::Expr::Member>(&t.v)) {
-            value_steps = true;
-            auto r = path_ty(*m->recv);
-            if (r && r->tag == TyTag::Struct) at = path_ty(t);
-            value_steps = false;
+            auto r = value_path_ty(*m->recv);
+            if (r && r->tag == TyTag::Struct) at = value_path_ty(t);
             if (!r || r->tag != TyTag::Struct) return false;
         } else if (const auto* i = std::get_if<ast::Expr::Index>(&t.v)) {
             auto r = path_ty(*i->recv);
@@ -668,30 +661,22 @@ bool with_in_place(Lower& lw, const ast::Stmt::With& w, const Ty& e, std::vector
 int64_t with_call_mutex(Lower& lw, const std::string& key, const ast::Expr* recv, bool& path) {
     path = false;
     if (!recv) return -1;
-    if (recv->kind() != ast::Expr::Kind::Name) {
-        // Through a path: only a call the block's walk took has a copy.
-        int64_t mx = with_log_mutex(lw, *recv);
-        if (mx < 0 || !lw.with_call_set.has(key + WITH_PATH_MARK)) return -1;
-        path = true;
-        return mx;
-    }
     int64_t mx = with_log_mutex(lw, *recv);
     if (mx < 0) return -1;
-    // In a copy for calls through a path, `self` is such a record too.
-    if (lw.with_call_path && mx == lw.with_call_mx) {
-        path = true;
-        if (lw.with_call_set.has(key + WITH_PATH_MARK)) return mx;
-        lw.problems.push_back(Problem{RULE_BUILD, expr_pos(*recv), "internal error: `" + key + "` called on a `with` block's storage without its copy"});
-        return -1;
+    // A call through a path has a copy of its own; in such a copy `self` is
+    // a record reached so too.
+    const bool named = recv->kind() == ast::Expr::Kind::Name;
+    const bool via = !named || (lw.with_call_path && mx == lw.with_call_mx);
+    if (lw.with_call_set.has(via ? key + WITH_PATH_MARK : key)) {
+        path = via;
+        return mx;
     }
     // The block's walk took each method it calls on the storage: another
-    // would store there unlogged.
-    if (!lw.with_call_set.has(key)) {
-        if (lw.fn_decl.has(key))
-            lw.problems.push_back(Problem{RULE_BUILD, expr_pos(*recv), "internal error: `" + key + "` called on a `with` block's storage without its copy"});
-        return -1;
-    }
-    return mx;
+    // would store there unlogged. Through a path, one the walk took by
+    // another rule (a measure) runs as it is.
+    if (named && (via || lw.fn_decl.has(key)))
+        lw.problems.push_back(Problem{RULE_BUILD, expr_pos(*recv), "internal error: `" + key + "` called on a `with` block's storage without its copy"});
+    return -1;
 }
 
 void with_snap(Lower& lw, const ast::Expr& recv, int64_t map) {
