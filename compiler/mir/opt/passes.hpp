@@ -361,6 +361,8 @@ void fill_step(Func& f, Pipe& p);
 void hoist_headers_step(Func& f, Pipe& p);
 void field_headers_step(Func& f, Pipe& p);
 void while_bounds_step(Func& f, Pipe& p);
+// Scans over bools a word at a time (loops/byteskip.cpp).
+void byte_skip_step(Func& f, Pipe& p);
 void forward_headers_step(Func& f, Pipe& p);
 void leaf_tidy_step(Func& f, Pipe& p);
 void explain_step(Func& f, Pipe& p);

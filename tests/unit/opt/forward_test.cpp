@@ -185,12 +185,14 @@ TEST(AddrFold, ChainedSums) {
         "    v22 int = prim load64(v21) +8\n    v23 int = add v20, v22\n    return v23\n";
     // Each access's base and displacement, in order.
     using Accesses = std::vector<std::pair<int64_t, int64_t>>;
-    auto fold = [&](const std::string& off) {
+    auto fold = [&](const std::string& off, int64_t cpu = -1) {
         auto f = read_func(text);
         EXPECT_TRUE(f.ok()) << f.error();
         Accesses got;
         if (!f.ok()) return got;
-        fold_prim_step(*f, OptSwitches::parse(off));
+        OptSwitches sw = OptSwitches::parse(off);
+        sw.target_cpu = cpu;
+        fold_prim_step(*f, sw);
         EXPECT_EQ(verify(*f), std::vector<std::string>{});
         for (const Inst& i : f->blocks[0].insts)
             if (i.opcode == Opcode::Prim) got.push_back({i.arg(0), i.imm});
@@ -200,4 +202,9 @@ TEST(AddrFold, ChainedSums) {
     EXPECT_EQ(fold(""), (Accesses{{0, 16}, {0, 24}, {9, 8}, {13, 8}, {13, 0}, {0, 24}, {0, 16}}));
     // Without the chains p + 16 is read at +0 and +8 through the sum.
     EXPECT_EQ(fold("addrchain"), (Accesses{{2, 0}, {2, 8}, {9, 8}, {13, 8}, {13, 0}, {2, 8}, {21, 8}}));
+    // On x86-64 the walk goes below the pointer too: p - 24 read at +8 and
+    // +0 is p at -16 and -24. Not for AArch64, nor with the word off.
+    EXPECT_EQ(fold("", 0), (Accesses{{0, 16}, {0, 24}, {9, 8}, {0, -16}, {0, -24}, {0, 24}, {0, 16}}));
+    EXPECT_EQ(fold("", 1), fold(""));
+    EXPECT_EQ(fold("negdisp", 0), fold(""));
 }

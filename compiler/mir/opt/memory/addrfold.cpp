@@ -92,7 +92,10 @@ int64_t const_step_of(const Func& g, const std::vector<Def>& defs, int64_t v) {
     return -1;
 }
 
-void fold_prims(Func& g, bool raw, bool chains) {
+// With `below` (x86-64, whose addressing takes any 32-bit displacement), a
+// sum may walk below the pointer too (a table's `- 2872` from its base);
+// AArch64's scaled form takes none.
+void fold_prims(Func& g, bool raw, bool chains, bool below) {
     std::vector<Def> defs = defs_of(g);
     auto width_of = [&](const Inst& i) {
         if (i.opcode != Opcode::Prim) return int64_t(0);
@@ -168,14 +171,15 @@ void fold_prims(Func& g, bool raw, bool chains) {
                 if (!n) break;
                 int64_t t = 0;
                 if (y->opcode == Opcode::Add ? add_overflows(disp, *n, t) : sub_overflows(disp, *n, t)) break;
+                int64_t least = below && !plain ? -(wide ? 32760 : 4095) : 0;
                 if (plain ? t < 0 || t % width != 0 || t / width > 4095
-                          : t < 0 || t > (wide ? 32760 : 4095) || (wide && t % 8 != 0))
+                          : t < least || t > (wide ? 32760 : 4095) || (wide && t % 8 != 0))
                     break;
                 cur = next;
                 disp = t;
             }
             if (idx < 0 && (chains ? cur == a : disp == 0)) continue;
-            if (idx >= 0 && disp > 4095) continue;
+            if (idx >= 0 && (disp > 4095 || disp < -4095)) continue;
             Ids args = {cur};
             if (idx >= 0) args.push_back(idx);
             Ids old = i.operands();
@@ -190,8 +194,10 @@ void fold_prims(Func& g, bool raw, bool chains) {
 
 }  // namespace
 
-void fold_prim_addresses(Func& g) { fold_prims(g, false, false); }
+void fold_prim_addresses(Func& g) { fold_prims(g, false, false, false); }
 
-void fold_prim_step(Func& g, const OptSwitches& sw) { fold_prims(g, sw.on("pdisp"), sw.on("addrchain")); }
+void fold_prim_step(Func& g, const OptSwitches& sw) {
+    fold_prims(g, sw.on("pdisp"), sw.on("addrchain"), sw.target_cpu == 0 && sw.on("negdisp"));
+}
 
 }  // namespace zyl::mir

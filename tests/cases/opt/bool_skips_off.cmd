@@ -1,0 +1,1 @@
+mir --passes byteskip bool_skips.mir
