@@ -234,13 +234,15 @@ static void assign_checked(Checker& c, const ast::Stmt::Assign& s) {
         }
         if (near)
             d = d.replace_fix(n->name, *near);
-        else if (!s.op && changed_later(c, n->name, n->pos))
+        // `_` binds nothing, so a later `_ = g()` is no change of it.
+        else if (!s.op && n->name != "_" && changed_later(c, n->name, n->pos))
             d = d.with_fix("declare `" + n->name + "` with `mut " + n->name + " :=`",
                            {fix::insert(n->pos, "mut "), fix::replace(s.pos, "=", ":=")});
         else if (!s.op)  // nothing changes it afterwards: `mut` would only say it might
             d = d.with_fix("declare `" + n->name + "` with `:=`", {fix::replace(s.pos, "=", ":=")});
         c.push(std::move(d));
-        c.push_local(Local{n->name, unknown_ty(), true, 0, std::nullopt});
+        // Each `_ = f()` is reported: a local `_` would hide the next.
+        if (n->name != "_") c.push_local(Local{n->name, unknown_ty(), true, 0, std::nullopt});
         return;
     }
     const ast::Expr::Name* root = place_root(*s.target);
