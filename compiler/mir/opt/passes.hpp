@@ -64,6 +64,7 @@ struct Folder {
     // A shift of a constant by a constant count of 0 to 63 is a constant
     // ("shiftfold").
     bool shift_consts = false;
+    bool select_consts = false;
 
     const Inst* def(int64_t v) const;
     std::optional<int64_t> int_of(int64_t v) const;

@@ -47,16 +47,15 @@ std::string push_entry(const Ty& elem) {
     }
 }
 
-OptVal lower_list(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos& pos, const std::optional<Ty>& want) {
+OptVal list_items(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos& pos, const std::optional<Ty>& want,
+                  Ids& kept) {
     // `[5]` where a `List[int?]?` is wanted is a list of optionals, then
     // wrapped: the element comes from inside the optional.
     const Ty* wl = want && want->tag == TyTag::Opt ? &want->t() : want ? &*want : nullptr;
     Ty e = wl && wl->tag == TyTag::List && !wl->e().is_unknown() ? wl->e() : Ty::Unknown();
-    int64_t count = lw.konst((int64_t)items.size(), Ty::Int());
     bool has_none = false;
     for (const auto& x : items)
         has_none = has_none || x.kind() == ast::Expr::Kind::NoneLit;
-    Ids kept;
     bool settled = e.is_unknown() && std::any_of(items.begin(), items.end(), tuple_with_none);
     if (settled) {
         auto s = settled_items(lw, items, kept);
@@ -86,6 +85,15 @@ OptVal lower_list(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos
         int64_t id = lw.copy_if_place(x, *v);
         kept.push_back(lw.convert(Val{id, v->ty}, e, pos));
     }
+    return Val{-1, e};
+}
+
+OptVal lower_list(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos& pos, const std::optional<Ty>& want) {
+    int64_t count = lw.konst((int64_t)items.size(), Ty::Int());
+    Ids kept;
+    auto es = list_items(lw, items, pos, want, kept);
+    if (!es) return std::nullopt;
+    const Ty e = es->ty;
     Ty lt = Ty::List(e);
     if (auto s = flat_struct_of(lw, e)) {
         // Records go into the list's own storage.

@@ -23,6 +23,10 @@ struct VocabFn {
 };
 
 // Lists (collections/list.cpp).
+// A literal's elements, each lowered, copied where it is a place and made
+// the one element type they settle on (the result's type; its id is -1).
+OptVal list_items(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos& pos, const std::optional<Ty>& want,
+                  Ids& kept);
 OptVal lower_list(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos& pos, const std::optional<Ty>& want);
 OptVal lower_comp(Lower& lw, const ast::Expr::Comp& c, const std::optional<Ty>& want);
 void check(Lower& lw, int64_t cond, int64_t fail);

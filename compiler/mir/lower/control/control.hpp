@@ -89,6 +89,16 @@ bool root_is(const ast::Expr& e, const std::string& name);
 // the one made for a loop's literal, or none.
 void hoist_for_lits(Lower& lw, const std::vector<ast::Stmt>& body);
 OptVal hoisted_lit(Lower& lw, const ast::Expr& iter);
+// A `for` over a short literal that is not made: its elements are
+// lowered once, in order, and each pass selects its own (forlits.cpp).
+struct LitWalk {
+    Ty elem;
+    std::vector<Ids> items;  // per element; a tuple's parts
+    bool tuple = false;
+};
+// `failed`: the literal was lowered in part and gave a problem.
+std::optional<LitWalk> lit_walk(Lower& lw, const ast::Expr& iter, bool& failed);
+int64_t lit_walk_elem(Lower& lw, const LitWalk& w, int64_t i);
 bool block_mutates(const std::vector<ast::Stmt>& body, const std::string& name);
 // Whether a loop's body may change the collection iter names, so that a
 // walk of it would see the change.

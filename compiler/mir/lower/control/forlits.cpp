@@ -2,11 +2,15 @@
 // `for dr, dc in [(0, 1), (1, 0), (0, -1), (-1, 0)]` in a walk of a grid:
 // the list is made once before the outermost loop instead of at every
 // pass. Making it has no effect to see, and the walk only reads it.
+#include <functional>
+
 #include "ast/walk.hpp"
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/opt/switch_words.hpp"
 #include "mir/lower/core/tree.hpp"
+#include "mir/lower/collections/lists.hpp"
+#include "mir/lower/data/tuples.hpp"
 
 namespace zyl::mir {
 
@@ -76,7 +80,120 @@ struct LitScan {
     }
 };
 
+// Code that must not be lowered as a walk's element: a task started in
+// the literal keeps its handle's bookkeeping with the list.
+bool walk_item_ok(const ast::Expr& e) {
+    bool ok = true;
+    std::function<bool(const ast::Expr&)> ex = [&](const ast::Expr& x) {
+        if (!ok) return true;
+        if (x.kind() == ast::Expr::Kind::NoneLit || ast::yield_operand(x) ||
+            (x.kind() == ast::Expr::Kind::Unary && std::get<ast::Expr::Unary>(x.v).op == ast::UnOp::Spawn))
+            return !(ok = false);
+        return ast::for_each_child(x, ex, [](const ast::Stmt&) { return false; });
+    };
+    ex(e);
+    return ok;
+}
+
+// A literal of tuples, each of `n` elements written out.
+size_t tuple_items(const std::vector<ast::Expr>& items) {
+    size_t n = 0;
+    for (const auto& x : items) {
+        const auto* t = std::get_if<ast::Expr::TupleLit>(&x.v);
+        if (!t || t->items.empty() || (n && t->items.size() != n)) return 0;
+        n = t->items.size();
+    }
+    return n;
+}
+
 }  // namespace
+
+std::optional<LitWalk> lit_walk(Lower& lw, const ast::Expr& iter, bool& failed) {
+    const auto* l = std::get_if<ast::Expr::ListLit>(&iter.v);
+    // Constants are made once, before the loop or for the whole run.
+    if (!l || l->items.empty() || l->items.size() > 8 || !lw.opts.on("litwalk") || const_list(iter)) return std::nullopt;
+    if (!std::all_of(l->items.begin(), l->items.end(), walk_item_ok)) return std::nullopt;
+    LitWalk w;
+    size_t n = tuple_items(l->items);
+    if (!n) {
+        Ids kept;
+        auto e = list_items(lw, l->items, l->pos, std::nullopt, kept);
+        if (!e) return failed = true, std::nullopt;
+        w.elem = e->ty;
+        for (int64_t id : kept) w.items.push_back({id});
+        return w;
+    }
+    // The tuples' elements, in the order written, each settled on one type
+    // over the literal; the tuple is made at each pass, where the loop's
+    // reads of it can take its parts straight.
+    std::vector<Ty> tys(n, Ty::Unknown());
+    std::vector<std::vector<Val>> vals;
+    for (const auto& x : l->items) {
+        const auto& t = std::get<ast::Expr::TupleLit>(x.v);
+        std::vector<Val> row;
+        for (size_t k = 0; k < n; k++) {
+            auto v = lw.lower_value(t.items[k], tys[k].is_unknown() ? std::nullopt : std::optional<Ty>(tys[k]));
+            if (!v || v->id < 0) {
+                failed = true;
+                return v ? lw.unsupported(expr_pos(t.items[k]), "a tuple element without a value"), std::nullopt : std::nullopt;
+            }
+            if (tys[k].is_unknown())
+                tys[k] = v->ty;
+            else if (auto s = settled_elems(tys[k], v->ty))
+                tys[k] = *s;
+            row.push_back(Val{lw.copy_if_place(t.items[k], *v), v->ty});
+        }
+        vals.push_back(std::move(row));
+    }
+    w.elem = Ty::Tuple(tys);
+    w.tuple = true;
+    for (size_t j = 0; j < vals.size(); j++) {
+        Ids row;
+        for (size_t k = 0; k < n; k++)
+            row.push_back(lw.convert(vals[j][k], tys[k], expr_pos(std::get<ast::Expr::TupleLit>(l->items[j].v).items[k])));
+        w.items.push_back(std::move(row));
+    }
+    return w;
+}
+
+int64_t lit_walk_elem(Lower& lw, const LitWalk& w, int64_t i) {
+    size_t parts = w.items[0].size();
+    Ids got;
+    for (size_t k = 0; k < parts; k++) {
+        const Ty& t = w.tuple ? w.elem.ts[k] : w.elem;
+        int64_t x = w.items.back()[k];
+        if (t.is_float()) {
+            // Floats live in other registers than a select's: each pass
+            // branches to the store of its own.
+            std::string var = "#litf" + std::to_string(++lw.nvars);
+            lw.var_ty.set(var, t);
+            int64_t join = lw.new_block();
+            for (size_t j = 0; j + 1 < w.items.size(); j++) {
+                int64_t at = lw.op(Opcode::Eq, {i, lw.konst((int64_t)j, Ty::Int())}, Ty::Bool());
+                int64_t mine = lw.new_block(), next = lw.new_block();
+                lw.branch(at, mine, {}, next, {});
+                lw.seal(mine);
+                lw.seal(next);
+                lw.cur = mine;
+                lw.write_var(var, mine, w.items[j][k]);
+                lw.jump(join, {});
+                lw.cur = next;
+            }
+            lw.write_var(var, lw.cur, x);
+            lw.jump(join, {});
+            lw.seal(join);
+            lw.cur = join;
+            got.push_back(lw.read_var(var, join));
+            continue;
+        }
+        for (size_t j = w.items.size() - 1; j-- > 0;) {
+            int64_t at = lw.op(Opcode::Eq, {i, lw.konst((int64_t)j, Ty::Int())}, Ty::Bool());
+            x = lw.op(Opcode::Select, {at, w.items[j][k], x}, t);
+        }
+        got.push_back(x);
+    }
+    return w.tuple ? new_tuple(lw, got, w.elem).id : got[0];
+}
 
 void hoist_for_lits(Lower& lw, const std::vector<ast::Stmt>& body) {
     if (!lw.loops.empty()) return;

@@ -227,6 +227,9 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
     bool inclusive = false;
     std::optional<Val> list;
     std::optional<HandleOf> handles;
+    bool lit_failed = false;
+    std::optional<LitWalk> lits = mutable_ ? std::nullopt : lit_walk(lw, iter, lit_failed);
+    if (lit_failed) return lw.pop_scope();
     bool check_len = false;
     // The walk reads the list from its end.
     bool backwards = false;
@@ -234,7 +237,10 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
     // The expression whose list the loop reads: a slice's list when the
     // slice is read in place.
     const ast::Expr* walk_iter = &iter;
-    if (iter.kind() == ast::Expr::Kind::Range) {
+    if (lits) {
+        start = lw.konst(0, Ty::Int());
+        end = lw.konst((int64_t)lits->items.size(), Ty::Int());
+    } else if (iter.kind() == ast::Expr::Kind::Range) {
         const auto& r = std::get<ast::Expr::Range>(iter.v);
         if (!r.lo || !r.hi) {
             lw.problem(r.pos, "a `for` over an open range isn't in the native subset");
@@ -331,7 +337,7 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
         end = lw.op(Opcode::Len, {walked.id}, Ty::Int());
     }
     hoist_for_lits(lw, body);
-    size_t cursors = list ? 0 : open_text_cursors(lw, body);
+    size_t cursors = list || lits ? 0 : open_text_cursors(lw, body);
     lw.nvars++;
     std::string counter = "#i" + std::to_string(lw.nvars);
     lw.var_ty.set(counter, Ty::Int());
@@ -343,7 +349,7 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
     // that a time limit or a collection stops it, unless a loop around it
     // polls for it; a walk of a list is as short as the list. Inner ranges
     // stay free of polls for the optimiser.
-    bool polls = !list && std::none_of(lw.loops.begin(), lw.loops.end(), [](const LoopRec& l) { return l.polls; });
+    bool polls = !list && !lits && std::none_of(lw.loops.begin(), lw.loops.end(), [](const LoopRec& l) { return l.polls; });
     if (polls) loop_poll(lw, fpos);
     int64_t i = lw.read_var(counter, header);
     int64_t test = lw.op(inclusive ? Opcode::Le : Opcode::Lt, {i, end}, Ty::Bool());
@@ -353,7 +359,10 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
     lw.branch(test, body_b, {}, exit, {});
     lw.seal(body_b);
     lw.cur = body_b;
-    if (!list) {
+    if (lits) {
+        std::string key = lw.declare(var, lits->elem, lit_walk_elem(lw, *lits, i));
+        lw.param_keys.add(key);
+    } else if (!list) {
         lw.declare(var, Ty::Int(), i);
     } else {
         int64_t at = i;

@@ -201,6 +201,8 @@ std::vector<Inst> Folder::rewrite(Func& g, const Inst& i) {
                     inst(i.dst, Opcode::Band, {s, m})};
         }
     }
+    if (select_consts && i.opcode == Opcode::Select && i.n == 3 && i.imm == 0 && i.dst >= 0)
+        if (auto c = int_of(i.a)) r = inst(i.dst, Opcode::Copy, {*c ? i.b : i.c});
     if (i.n == 1) {
         if (auto c = int_of(i.a)) {
             if (auto folded = fold_int1(i, *c)) r = *folded;
@@ -264,6 +266,7 @@ void fold_in(Func& g, const OptSwitches& sw) {
     fo.u64_pow2 = sw.on("u64pow2");
     fo.identities = sw.on("identity");
     fo.shift_consts = sw.on("shiftfold");
+    fo.select_consts = sw.on("selfold");
     fo.defs.assign(g.vals.size(), -1);
     for (const Block& b : g.blocks) {
         for (const Inst& i : b.insts) {

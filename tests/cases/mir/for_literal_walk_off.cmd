@@ -1,0 +1,1 @@
+mir for_literal_walk.zyl
