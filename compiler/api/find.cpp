@@ -441,9 +441,11 @@ int find_command(const std::vector<std::string>& args) {
     // not the ten that rank first.
     if (!shape && words.size() == 1) {
         std::string w = lower_ascii(words[0]);
+        // `net.Conn` as the type's own name, `Conn`.
+        std::string type = w.substr(w.find('.') == std::string::npos ? 0 : w.rfind('.') + 1);
         int64_t listed = 0;
         for (const auto& f : methods)
-            if (f.recv == w) {
+            if (f.recv == w || f.recv == type) {
                 find_print(f);
                 ++listed;
             }

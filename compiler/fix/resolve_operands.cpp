@@ -30,17 +30,17 @@ static std::optional<int64_t> sum_start(const Line& line, int64_t ls) {
     }
 }
 
-// "$f": a string literal with one "%d" or "%s" and the right piece in it.
-static std::optional<std::string> format_conversion(const std::string& left, const std::optional<std::string>& rp) {
-    Line l = text::chars(left);
-    if (l.size() < 2 || l.front() != U'"' || l.back() != U'"') return std::nullopt;
-    std::string inside = text::from_chars(l, 1, l.size() - 1);
-    int64_t percents = 0;
-    for (char32_t c : text::chars(inside)) percents += c == U'%';
-    if (percents != 1 || has_any(inside, "{}") || !rp) return std::nullopt;
-    if (text::contains(inside, "%d")) return "\"" + replace_once(inside, "%d", *rp) + "\"";
-    if (text::contains(inside, "%s")) return "\"" + replace_once(inside, "%s", *rp) + "\"";
-    return std::nullopt;
+// "$f": a string literal whose letters take the right side's pieces in
+// order, one value or the parts of a tuple `(a, b)`, as printf's do.
+static std::optional<std::string> format_conversion(const std::string& left, const std::string& right) {
+    std::vector<std::string> args{left, right};
+    Line r = text::chars(right);
+    if (!r.empty() && r.front() == U'(')
+        if (auto ca = call_args(r, 0); ca && size_t(ca->close) + 1 == r.size() && ca->args.size() > 1) {
+            args = {left};
+            args.insert(args.end(), ca->args.begin(), ca->args.end());
+        }
+    return printf_text(args, true);
 }
 
 static std::optional<std::string> expand_resolve_operands(const std::string& templ, const std::string& left, const std::string& right) {
@@ -66,7 +66,7 @@ static std::optional<std::string> expand_resolve_operands(const std::string& tem
                 i += 2;
             }
         } else if (d == U'f') {
-            auto f = format_conversion(left, piece(right));
+            auto f = format_conversion(left, right);
             if (!f) return std::nullopt;
             out += *f;
             i += 2;
@@ -107,8 +107,10 @@ std::optional<Edit> resolve_operands(const Edit& e, const Lines& lines) {
     if (!ls) return std::nullopt;
     int64_t rs = here + static_cast<int64_t>(op.size());
     while (rs < n && line[rs] == U' ') ++rs;
-    auto re = atom_after(line, rs);
-    if (!re) return std::nullopt;
+    // `"%s and %s" % (a, b)`: the tuple whole, when nothing follows it.
+    auto re = rs < n && line[rs] == U'(' && e.text == "$f" ? skip_brackets(line, rs) : atom_after(line, rs);
+    if (!re || (line[rs] == U'(' && *re < n && (line[*re] == U'.' || line[*re] == U'(' || line[*re] == U'[')))
+        return std::nullopt;
 
     bool plus = *e.anchor == "+";
     bool sum = plus && e.text == SUM_TEMPLATE;

@@ -76,6 +76,17 @@ struct Engine {
     Certain out;
     std::set<std::string> refused;  // fixes taken back, by file, rule, title and line text
     std::string root_key;           // the loader's path of the root run's file
+    // A fix written, with the line it left and the rules of the errors that
+    // line held before: when the fix of an error new on that line is left
+    // out, the fix traded its error for one that stays, and is taken back.
+    struct Written {
+        std::string file, key, line;
+        fixrun::Diag d;
+        std::set<std::string> rules_before;
+        int64_t before = 0, after = 0;
+    };
+    std::vector<Written> written;
+    std::optional<Written> retake;
 
     fixrun::Run& run_of(const std::string& file) {
         if (file == root_key && opts.root) return *opts.root;
@@ -174,17 +185,122 @@ struct Engine {
     void leave_out(const std::string& file, const fixrun::Diag& d, const std::string& text, const Found& before,
                    const Found& after) {
         refused.insert(key(file, d, text));
+        std::string errs = after.loaded ? std::to_string(after.errors) : "a program that does not load";
+        note_left_out(file, d, before.errors, after.loaded ? std::optional<int64_t>(after.errors) : std::nullopt,
+                      "it would leave " + errs + " error(s) where there are " + std::to_string(before.errors));
+    }
+
+    // Once no round has a fix left: a fix whose line holds an error it
+    // didn't hold before, whose certain fix was left out and would rewrite
+    // what the fix wrote, traded its error for that one. (Another error of
+    // the line is one the fix let the parser or checker see.)
+    void find_trade(const Found& current) {
+        if (!current.loaded) return;
+        for (const auto& w : written) {
+            const auto* run = out.runs.find(w.file);
+            const std::string& text = w.file == root_key && opts.root ? opts.root->text : run ? run->text : "";
+            std::vector<std::string> lines = text::split(text, "\n");
+            for (const auto& sf : current.loaded->program.files) {
+                if (sf.path != w.file) continue;
+                for (const auto& d : current.diags) {
+                    int64_t line = d.pos.line - sf.base;
+                    if (d.warning || d.edits.empty() || !d.edits[0].sure || line < 1 || line > int64_t(lines.size()) || lines[size_t(line - 1)] != w.line ||
+                        w.rules_before.count(d.rule))
+                        continue;
+                    if (!rewrites(current.loaded->program.files, d, sf, text, w, line)) continue;
+                    retake = w;
+                    return;
+                }
+            }
+        }
+    }
+
+    void note_left_out(const std::string& file, const fixrun::Diag& d, int64_t before, std::optional<int64_t> after,
+                       const std::string& why) {
         out.left_out_marks.push_back(d.rule + "\n" + d.fixes[0].title);
         std::string at = file + ":" + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col);
-        std::string errs = after.loaded ? std::to_string(after.errors) : "a program that does not load";
-        if (opts.json) {
-            out.left_out.push_back(left_out_json(d, file, "errors_before", before.errors, "errors_after",
-                                                 after.loaded ? std::optional<int64_t>(after.errors) : std::nullopt));
-        } else {
-            out.left_out.push_back("note: " + at + ": left out the certain fix `" + d.fixes[0].title + "` [" +
-                                   d.rule + "]: it would leave " + errs + " error(s) where there are " +
-                                   std::to_string(before.errors));
+        if (opts.json)
+            out.left_out.push_back(left_out_json(d, file, "errors_before", before, "errors_after", after));
+        else
+            out.left_out.push_back("note: " + at + ": left out the certain fix `" + d.fixes[0].title + "` [" + d.rule +
+                                   "]: " + why);
+    }
+
+    // Whether the certain fix of `d` rewrites the place where `w` wrote.
+    static bool rewrites(const std::vector<ast::SourceFile>& files, const report::Diag& d, const ast::SourceFile& sf,
+                         const std::string& text, const Written& w, int64_t line) {
+        if (w.d.fixes.empty() || w.d.fixes[0].edits.empty()) return false;
+        int64_t col = w.d.fixes[0].edits[0].pos.col;
+        fix::Lines ls = fix::split_lines(text);
+        for (const auto& f : certain_picks(files, {d}, sf, false))
+            for (const auto& fx : fix::settle_fixes(f.fixes, ls))
+                for (const auto& e : fx.edits)
+                    if (e.pos.line <= line && e.end.line >= line && (e.pos.line < line || e.pos.col <= col) &&
+                        (e.end.line > line || col < e.end.col))
+                        return true;
+        return false;
+    }
+
+    // The errors at a line of a file that carry no certain fix, those from
+    // column `from` to `to` (the text a fix wrote).
+    static int64_t unsure_at(const Found& f, const std::string& file, int64_t line, int64_t from, int64_t to) {
+        if (!f.loaded) return 0;
+        int64_t base = -1;
+        for (const auto& sf : f.loaded->program.files)
+            if (sf.path == file) base = sf.base;
+        int64_t n = 0;
+        if (base >= 0)
+            for (const auto& d : f.diags)
+                n += !d.warning && d.pos.line == base + line && d.pos.col >= from && d.pos.col <= to &&
+                     (d.edits.empty() || !d.edits[0].sure);
+        return n;
+    }
+    static std::set<std::string> rules_at(const Found& f, const std::string& file, int64_t line) {
+        std::set<std::string> out;
+        if (!f.loaded) return out;
+        for (const auto& sf : f.loaded->program.files)
+            if (sf.path == file)
+                for (const auto& d : f.diags)
+                    if (d.pos.line == sf.base + line) out.insert(d.rule);
+        return out;
+    }
+    // A checker fix that left an error no certain fix mends in the text it
+    // wrote, where there was none, and no fewer errors: it traded its error.
+    // (One elsewhere on the line is what the fix let the checker see.)
+    static bool traded(const Found& after, const Found& before, const std::string& file, const fixrun::Diag& d,
+                       bool alone) {
+        if (!after.loaded || (alone && after.errors < before.errors) || d.fixes.empty()) return false;
+        for (const auto& e : d.fixes[0].edits) {
+            if (e.pos.line != e.end.line || text::contains(e.text, "\n")) continue;
+            int64_t to = e.pos.col + int64_t(text::chars(e.text).size());
+            if (unsure_at(after, file, e.pos.line, e.pos.col, to) > unsure_at(before, file, e.pos.line, e.pos.col, to))
+                return true;
         }
+        return false;
+    }
+    static bool any_traded(const std::vector<std::pair<std::string, std::vector<fixrun::Diag>>>& all,
+                           const Found& after, const Found& before) {
+        for (const auto& [file, ds] : all)
+            for (const auto& d : ds)
+                if (traded(after, before, file, d, false)) return true;
+        return false;
+    }
+
+    using Texts = std::vector<std::pair<std::string, std::string>>;
+    // The fixes of a round, each keyed against the text it was placed on.
+    Texts keys_of(const std::vector<std::pair<std::string, std::vector<fixrun::Diag>>>& all) {
+        Texts ks;
+        for (const auto& [file, ds] : all)
+            for (const auto& d : ds) ks.emplace_back(file, key(file, d, run_of(file).text));
+        return ks;
+    }
+    void wrote(const std::vector<std::pair<std::string, std::vector<fixrun::Diag>>>& all, const Texts& keys,
+               const Found& before, const Found& after) {
+        size_t k = 0;
+        for (const auto& [file, ds] : all)
+            for (const auto& d : ds)
+                written.push_back(Written{file, keys[k++].second, line_at(run_of(file).text, d.pos.line), d,
+                                          rules_at(before, file, d.pos.line), before.errors, after.errors});
     }
 
     Found find() const { return find_diags(path, std_dir, texts(), scope); }
@@ -281,18 +397,21 @@ struct Engine {
                 if (changed.count(file)) break;
                 Snapshot before = snapshot();
                 std::string text = run_of(file).text;
+                Texts keys{{file, key(file, d, text)}};
                 if (!step(file, {d})) continue;
                 Found trial = find();
-                if (loader ? !trial.loaded || stranded(trial, current, file, d.pos.line) : worse(trial, current)) {
+                bool trade = !loader && !worse(trial, current) && traded(trial, current, file, d, true);
+                if (loader ? !trial.loaded || stranded(trial, current, file, d.pos.line) : worse(trial, current) || trade) {
                     // The rest of the round was placed against the text
                     // before the fixes that followed: it comes back next.
-                    if (!loader)
+                    if (!loader && !trade)
                         if (auto mended = followed(trial, current)) return std::move(*mended);
                     restore(before);
                     leave_out(file, d, text, current, trial);
                     continue;
                 }
                 changed.insert(file);
+                wrote({{file, {d}}}, keys, current, trial);
                 current = std::move(trial);
             }
         }
@@ -305,13 +424,44 @@ struct Engine {
         return any;
     }
 
+    // A fix that traded its error for one whose certain fix is left out is
+    // taken back: the rounds start again without it, as on a text where it
+    // was offered only.
+    bool taken_back(Found& current, const Snapshot& start, const std::set<std::string>& start_refused, int64_t& k,
+                    int64_t& again) {
+        if (!retake) return false;
+        Written w = std::move(*retake);
+        retake.reset();
+        if (again++ >= 4) return false;
+        restore(start);
+        written.clear();
+        out.rounds = 0;
+        out.left_out.clear();
+        out.left_out_marks.clear();
+        taken.push_back(w);
+        refused = start_refused;
+        for (const auto& t : taken) refused.insert(t.key);
+        current = find();
+        k = -1;
+        return true;
+    }
+    std::vector<Written> taken;
+
     void rounds(Found current) {
+        Snapshot start = snapshot();
+        std::set<std::string> start_refused = refused;
+        int64_t again = 0;
         for (int64_t k = 0; k < opts.max_rounds && current.loaded; ++k) {
             bool loader = false;
             auto all = picks(current, loader);
-            if (all.empty()) return;
+            if (all.empty()) {
+                find_trade(current);
+                if (taken_back(current, start, start_refused, k, again)) continue;
+                break;
+            }
             Snapshot before = snapshot();
-            if (!step_all(all)) return;
+            Texts keys = keys_of(all);
+            if (!step_all(all)) break;
             Found after = find();
             // Fewer errors may be one line's doing while another's fix
             // traded its error, and a fix that adds or takes lines moves
@@ -329,13 +479,18 @@ struct Engine {
                 restore(applied);
             }
             ++out.rounds;
-            if (loader ? after.loaded && !any_stranded(all, after, current) : !worse(after, current)) {
+            if (loader ? after.loaded && !any_stranded(all, after, current)
+                       : !worse(after, current) && !any_traded(all, after, current)) {
+                wrote(all, keys, current, after);
                 current = std::move(after);
                 continue;
             }
             restore(before);
             current = one_by_one(all, std::move(current), loader);
         }
+        for (const auto& t : taken)
+            note_left_out(t.file, t.d, t.before, t.after,
+                          "the error it leaves on its line has no certain fix that can be written");
     }
 };
 

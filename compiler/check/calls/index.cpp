@@ -203,7 +203,7 @@ Ty index_expr(Checker& ck, const ast::Expr& recv, const ast::Expr& index, ast::P
     if (t.is(K::Str)) {
         ast::Pos at = expr_pos(recv);
         Diag d = Diag::new_(rules::code(Rule::type_str_2), at, "a `str` can't be indexed")
-                     .with_help("index its characters: `s.chars()[i]`, or `s.chars()[a..b].join(\"\")` for a part");
+                     .with_help("index its characters: `s.chars()[i]`, or take a part with `s.slice(a, b)`");
         // `s[0] = 'x'`: the characters' list would be a copy, lost at once.
         const auto* target = ck.assign_target ? std::get_if<ast::Expr::Index>(&ck.assign_target->v) : nullptr;
         if (target && &*target->recv == &recv) {
@@ -215,9 +215,13 @@ Ty index_expr(Checker& ck, const ast::Expr& recv, const ast::Expr& index, ast::P
         // text means everywhere else; one character indexed is a `char`,
         // where another language gives a `str`.
         if (auto* n = std::get_if<ast::Expr::Name>(&recv.v)) {
-            std::vector<fix::Edit> e{
-                fix::brackets_fix(at, n->name, n->name + ".chars()[$1]" + (range ? ".join(\"\")" : ""))};
-            d = range ? d.with_sure_fix("slice the characters", e) : d.with_fix("index the characters", e);
+            // `s[a..b]` of two short bounds is `s.slice(a, b)`.
+            std::optional<std::string> lo, hi;
+            if (range && range->lo && range->hi && !range->inclusive) lo = short_text(**range->lo), hi = short_text(**range->hi);
+            std::string templ = lo && hi ? n->name + ".slice(" + *lo + ", " + *hi + ")"
+                                         : n->name + ".chars()[$1]" + (range ? ".join(\"\")" : "");
+            std::vector<fix::Edit> e{fix::brackets_fix(at, n->name, templ)};
+            d = range ? d.with_sure_fix(lo && hi ? "write `.slice`" : "slice the characters", e) : d.with_fix("index the characters", e);
         }
         ck.push(d);
         return unknown_ty();

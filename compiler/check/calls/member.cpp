@@ -311,8 +311,12 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
     } else if (auto h = ruby_predicate_help(t, n)) {
         d = d.with_help(*h);
     } else if (auto m = field_method(t, n)) {
-        d = d.with_help("`" + n + "` isn't a field; write the method `." + *m + "()`")
-                .with_fix("write `" + *m + "()`", {fix::replace(at, n, *m + "()")});
+        // A collection's length counts its items in every language; a
+        // text's may count other units (JavaScript's UTF-16), so it is offered.
+        bool items = *m == "len" && (t.is(K::ListOf) || t.is(K::MapOf) || t.is(K::SetOf));
+        d = d.with_help("`" + n + "` isn't a field; write the method `." + *m + "()`");
+        std::vector<fix::Edit> e{fix::replace(at, n, *m + "()")};
+        d = items ? d.with_sure_fix("write `" + *m + "()`", e) : d.with_fix("write `" + *m + "()`", e);
     } else if (t.is(K::Opt) && !t.args.empty() && (n == "HasValue" || n == "Value") && !has_field(c, t.args[0], n)) {
         // C#'s nullable properties: presence is a comparison with `none`,
         // the value a fallback.

@@ -2,6 +2,7 @@
 // those inside derive-generated code move onto the `impl` that asked for the
 // code, and two kinds of cascade are dropped.
 #include <algorithm>
+#include <set>
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
@@ -114,6 +115,7 @@ std::vector<Diag> drop_clash_cascade(const std::vector<Diag>& diags) {
     }
     if (names.empty() && traits.empty()) return diags;
     std::vector<Diag> out;
+    std::set<int64_t> lines;  // those of the uses dropped
     for (const auto& d : diags) {
         std::string said = d.message + " " + d.help.value_or("");
         std::string lower = text::to_lower(said);
@@ -123,9 +125,15 @@ std::vector<Diag> drop_clash_cascade(const std::vector<Diag>& diags) {
                                            std::any_of(traits.begin(), traits.end(), [&](const std::string& n) {
                                                return d.message.find(n) != std::string::npos;
                                            }));
-        if (!cascade) out.push_back(d);
+        if (cascade) lines.insert(d.pos.line);
+        else out.push_back(d);
     }
-    return out;
+    // `Sub(names: [])` of a struct named like a prelude trait: with no type
+    // to give its fields, each empty `[]` or `{}` given them is unknown too.
+    std::vector<Diag> kept;
+    for (auto& d : out)
+        if (d.rule != rules::code(Rule::type_coll_3) || !lines.count(d.pos.line)) kept.push_back(std::move(d));
+    return kept;
 }
 
 }  // namespace zyl::check

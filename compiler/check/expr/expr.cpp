@@ -487,7 +487,8 @@ void sized_literal(Checker& c, const std::string& text, bool neg, ast::Pos at, c
 // `not x` of a value that isn't a `bool`: the test another language's `!x`
 // makes of it is written out (`n == 0`, `o == none`, `xs.is_empty()`).
 static void not_of(Checker& c, const ast::Expr::Unary& u, const Ty& t) {
-    std::string x = u.operand->kind() == ast::Expr::Kind::Name ? std::get<ast::Expr::Name>(u.operand->v).name : "x";
+    // `not xs.len()` shows `xs.len() == 0`: the operand as written, when short.
+    std::string x = short_text(*u.operand).value_or("x");
     std::string what, test;
     if (t.is(K::Opt)) {
         what = "no value";

@@ -765,7 +765,7 @@ Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& wa
         optional_tail_fix(c, m, sp);
         if (c.diags.back().fixes.empty()) result_if_fix(c, m, sp, "Some", "None", !need);
     } else if (!st.is(K::Unknown)) {
-        c.err_help(Rule::expr_match_4, sp, "a `match` works on an enum, `int`, `char`, `str` or `bool`, not " + c.show(st),
+        c.err_help(Rule::expr_match_4, sp, "a `match` works on an enum, a struct, a tuple, `int`, `char`, `str` or `bool`, not " + c.show(st),
                  st.is(K::Opt) ? "take the value with `if v := x`, whose block runs when it is there, and an `else` "
                                  "for `none`; `x else d` gives a fallback, and `match (x else d)` matches the value or the fallback"
                                : "use `if` and `==` instead");
