@@ -3027,6 +3027,292 @@ fn Bank@K.total(self) int
             "    with b%s.bal as mut v%s" % (k, k), "        v%s *= %d" % (k, rng.randint(1, 3)), "    print(b%s.total())" % k]
     return decls, body
 
+
+def shape_assoc_layers(rng, k):
+    # A trait with an associated function and defaults calling it and each
+    # other, a supertrait adding defaults over them, implemented by a plain
+    # and a generic record (one overriding a default), reached through two
+    # layers of bounded generic functions and a bounded generic record.
+    decls = template('''trait Base@K
+    fn unit() Self
+    fn weight(self) int
+    fn heavier(self, by int) int
+        self.weight() + by
+    fn twice(self) int
+        self.heavier(self.weight())
+
+trait Top@K: Base@K
+    fn tag(self) str
+        "w{self.weight()} t{self.twice()}"
+
+struct Nut@K
+    n int
+
+impl Base@K for Nut@K
+    fn unit() Nut@K
+        Nut@K(n: @U)
+    fn weight(self) int
+        self.n
+
+impl Top@K for Nut@K
+
+struct Bag@K[T]
+    items List[T]
+    extra int
+
+impl Base@K for Bag@K[T]
+    fn unit() Bag@K[T]
+        Bag@K[T](items: [], extra: 1)
+    fn weight(self) int
+        self.items.len() + self.extra
+    fn twice(self) int
+        self.weight() * 3
+
+impl Top@K for Bag@K[T]
+
+fn inner@K[T Top@K](x T) str
+    "{x.tag()} {T.unit().weight()}"
+
+fn outer@K[T Top@K](xs List[T]) List[str]
+    [inner@K(x) for x in xs]
+
+struct Shelf@K[T Top@K]
+    row List[T]
+
+fn Shelf@K.total(self) int
+    mut t := 0
+    for x in self.row
+        t += x.twice()
+    t
+''', k, U=rng.randint(0, 5))
+    nut = lambda: "Nut%s(n: %d)" % (k, rng.randint(-3, 9))
+    bag = lambda: "Bag%s[int](items: [%s], extra: %d)" % (k, ", ".join(str(rng.randint(0, 9)) for _ in range(rng.randint(0, 3))),
+                                                          rng.randint(0, 4))
+    body = ["    print(outer%s([%s, %s]))" % (k, nut(), nut()), "    print(outer%s([%s]))" % (k, bag()),
+            "    print(Shelf%s[Nut%s](row: [%s, Nut%s.unit()]).total())" % (k, k, nut(), k),
+            "    print(Shelf%s[Bag%s[int]](row: [%s]).total())" % (k, k, bag()),
+            "    print(Nut%s.unit().heavier(%d))" % (k, rng.randint(0, 9))]
+    return decls, body
+
+
+def shape_loop_closure_lists(rng, k):
+    # Closures made in `for` loops over lists, ranges, map items and
+    # enumerations, each keeping its loop variables, stored in lists (and a
+    # list of lists), called after the loops in another order.
+    n = rng.randint(1, 4)
+    words = ", ".join('"%s"' % rng.choice(["a", "bb", "ccc", ""]) for _ in range(rng.randint(1, 3)))
+    body = ["    mut fs%s := List[fn(int) int]()" % k, "    for i in 0..%d" % n, "        fs%s.push(|x| x * i)" % k,
+            "    mut gs%s := List[fn() str]()" % k, "    for w in [%s]" % words, "        gs%s.push(|| w + \"!\")" % k,
+            "    for i, w in [%s].enumerate()" % words, "        gs%s.push(|| \"{i}:{w}\")" % k,
+            "    for key, v in {\"p\": %d, \"q\": %d}" % (rng.randint(0, 9), rng.randint(0, 9)),
+            "        fs%s.push(|x| x + v)" % k, "        gs%s.push(|| key)" % k,
+            "    mut rows%s := List[List[fn(int) int]]()" % k, "    for r in 0..%d" % rng.randint(1, 3),
+            "        mut row := List[fn(int) int]()", "        for c in 0..%d" % rng.randint(1, 3),
+            "            row.push(|x| x + r * 10 + c)", "        rows%s.push(row)" % k,
+            "    print([f(%d) for f in fs%s])" % (rng.randint(0, 9), k), "    print([g() for g in gs%s])" % k,
+            "    print([[f(%d) for f in row] for row in rows%s])" % (rng.randint(0, 5), k),
+            "    print(fs%s[fs%s.len() - 1](%d))" % (k, k, rng.randint(0, 9))]
+    return [], body
+
+
+def shape_result_chains(rng, k):
+    # Methods giving results of optionals and optionals of records, read
+    # through `?.` chains, `?` and `else` across several methods in a row,
+    # in failing functions and as values with a fallback.
+    decls = template('''error struct Miss@K
+    what str
+
+struct Leaf@K
+    v int?
+
+struct Node@K
+    leaf Leaf@K?
+    name str
+
+fn Node@K.find(self, key str) Leaf@K? ! Miss@K
+    if key == ""
+        return Miss@K(what: "empty key")
+    if key == self.name then self.leaf else none
+
+fn Node@K.child(self) Node@K? ! Miss@K
+    if self.name == "root" then Node@K(leaf: Leaf@K(v: @V), name: "kid") else none
+
+fn depth@K(n Node@K, key str) int ! Miss@K
+    l := n.find(key)? else return -1
+    l.v else -2
+
+fn chain@K(n Node@K, key str) int ! Miss@K
+    c := n.child()? else return -3
+    c.find(key)?.v else -4
+
+fn soft@K(n Node@K, key str) int
+    r := n.find(key) else e
+        return e.what.len()
+    r?.v else 0
+''', k, V=rng.randint(0, 9))
+    keys = ['"root"', '"kid"', '""', '"x"']
+    node = lambda: rng.choice(['Node%s(leaf: Leaf%s(v: %d), name: "root")' % (k, k, rng.randint(0, 9)),
+                               'Node%s(leaf: none, name: "root")' % k, 'Node%s(leaf: Leaf%s(v: none), name: "kid")' % (k, k)])
+    body = []
+    for j in range(2):
+        body += ["    n%s_%d := %s" % (k, j, node()),
+                 "    print(depth%s(n%s_%d, %s) else -9)" % (k, k, j, rng.choice(keys)),
+                 "    print(chain%s(n%s_%d, %s) else -8)" % (k, k, j, rng.choice(keys)),
+                 "    print(soft%s(n%s_%d, %s))" % (k, k, j, rng.choice(keys))]
+    return decls, body
+
+
+def shape_nested_match_binds(rng, k):
+    # `match` inside a `match` arm, each binding payloads that guards of the
+    # inner arms compare with the outer bindings, on enums, tuples and
+    # optionals, with the inner match as the arm's value.
+    decls = template('''enum Op@K
+    Num(n int)
+    Neg(inner Op@K)
+    Pair(a int, b int)
+    Nil
+
+fn judge@K(o Op@K, lim int) str
+    match o
+        Op@K.Num(n) if n > lim =>
+            match (n % 3, n)
+                (0, m) if m > lim * 2 => "big3 {m}"
+                (r, m) if r == lim % 3 => "same {r} {m}"
+                _ => "num {n}"
+        Op@K.Neg(inner) =>
+            match inner
+                Op@K.Num(x) if x == lim => "neg lim"
+                Op@K.Pair(a, b) if a > b and a > lim => "neg pair {a - b}"
+                Op@K.Neg(Op@K.Num(y)) => "double {y}"
+                _ => "neg other"
+        Op@K.Pair(a, b) =>
+            match [a, b].get(lim)
+                none => "pair short"
+                v if v > a => "pair {v}"
+                v => "pair low {v}"
+        _ => "nil or small"
+''', k)
+    def op(d=0):
+        c = rng.randint(0, 3 if d < 2 else 2)
+        if c == 0:
+            return "Op%s.Num(%d)" % (k, rng.randint(-3, 12))
+        if c == 1:
+            return "Op%s.Pair(a: %d, b: %d)" % (k, rng.randint(-2, 9), rng.randint(-2, 9))
+        if c == 2:
+            return "Op%s.Nil" % k
+        return "Op%s.Neg(%s)" % (k, op(d + 1))
+    body = ["    print(judge%s(%s, %d))" % (k, op(), rng.randint(0, 3)) for _ in range(4)]
+    return decls, body
+
+
+def shape_with_generic(rng, k):
+    # `with` blocks whose bodies call generic functions on the value held
+    # (a list, a map and a record), give it to a bounded generic function
+    # and take a closure's result; tasks do the same.
+    decls = template('''trait Sized@K
+    fn size(self) int
+
+struct Box@K
+    items List[int]
+
+impl Sized@K for Box@K
+    fn size(self) int
+        self.items.len()
+
+fn grow@K[T](mut xs List[T], x T, n int)
+    for _ in 0..n
+        xs.push(x)
+
+fn count@K[K, V](m Map[K, V]) int
+    m.len()
+
+fn measure@K[T Sized@K](x T) int
+    x.size() * 10
+
+fn apply@K[T](x T, f fn(T) T) T
+    f(x)
+
+fn fill@K(m Mutex[List[int]], i int) int
+    with m as mut xs
+        grow@K(xs, i, 2)
+        xs.len()
+''', k)
+    body = ["    ml%s := Mutex[List[int]]([%d])" % (k, rng.randint(0, 9)),
+            "    with ml%s as mut xs" % k, "        grow%s(xs, %d, %d)" % (k, rng.randint(0, 9), rng.randint(0, 3)),
+            "        xs[0] = apply%s(xs[0], |v| v + %d)" % (k, rng.randint(1, 5)),
+            "    mm%s := Mutex[Map[str, int]]({\"a\": 1})" % k, "    with mm%s as mut m" % k,
+            "        m[\"b\"] = count%s(m) + %d" % (k, rng.randint(0, 5)), "        print(count%s(m))" % k,
+            "    mb%s := Mutex[Box%s](Box%s(items: [1, 2]))" % (k, k, k), "    with mb%s as mut b" % k,
+            "        grow%s(b.items, %d, 1)" % (k, rng.randint(0, 9)), "        print(measure%s(b))" % k,
+            "    mut g%s := TaskGroup[int]()" % k, "    for i in 0..%d" % rng.randint(1, 3),
+            "        g%s.add(spawn fill%s(ml%s, i))" % (k, k, k),
+            "    print((g%s.wait_all() else []).len())" % k, "    print(ml%s.get().len())" % k,
+            "    print(mm%s.get()[\"b\"])" % k, "    print(mb%s.get().items)" % k]
+    return decls, body
+
+
+def shape_par_maps(rng, k):
+    # `par for` over a map's keys and values, in loops whose iterations
+    # write their own element of a list sized beforehand, and in
+    # comprehensions, with records and lists as the values.
+    n = rng.randint(0, 5)
+    decls = ["struct Cell%s" % k, "    w int", "    tags List[str]", ""]
+    body = ["    m%s := Map[str, int]()" % k] + ['    m%s["k%d"] = %d' % (k, i, rng.randint(-9, 9)) for i in range(n)]
+    body += ["    print([v * 2 par for v in m%s.values()])" % k,
+             "    print([key.len() par for key in m%s.keys()])" % k,
+             "    cells%s := {%s}" % (k, ", ".join('%d: Cell%s(w: %d, tags: ["t%d"])' % (i, k, rng.randint(0, 9), i)
+                                            for i in range(rng.randint(1, 3)))),
+             "    print([c.w + c.tags.len() par for c in cells%s.values()])" % k,
+             "    ks%s := cells%s.keys()" % (k, k), "    mut out%s := [0 for _ in ks%s]" % (k, k),
+             "    par for j in 0..ks%s.len()" % k,
+             "        out%s[j] = (cells%s.get(ks%s[j]) else Cell%s(w: -1, tags: [])).w * %d" % (k, k, k, k, rng.randint(1, 4)),
+             "    print(out%s)" % k, "    par for c in cells%s.values()" % k, "        print(c.w >= 0)"]
+    return decls, body
+
+
+def shape_interp_types(rng, k):
+    # Interpolation of a value of every type: each scalar, sized kinds,
+    # `f32`, `char`, `bytes`, lists, maps, sets, tuples, optionals with and
+    # without a value, results taken apart, enums with and without
+    # payloads, records holding all of these, and nested holes.
+    decls = template('''enum Mood@K
+    Calm
+    Loud(level int)
+    Named(who str, n float)
+
+struct Rec@K
+    id int
+    mood Mood@K
+    tags List[str]
+    opt int?
+    pair (str, bool)
+
+error struct Bad@K
+    why str
+
+fn maybe@K(n int) int ! Bad@K
+    if n < 0
+        return Bad@K(why: "neg")
+    n * 2
+''', k)
+    n = rng.randint(-3, 9)
+    vals = ["%d" % n, "(%d).to_u8()" % rng.randint(0, 255), "(%d).to_i16()" % rng.randint(-999, 999),
+            "(%d).to_u64()" % rng.randint(0, 9999), "%d.%d" % (rng.randint(-9, 9), rng.randint(0, 99)),
+            "(%d.5).to_f32()" % rng.randint(0, 9), "'%s'" % rng.choice("aZ%"), '"s%d"' % n, rng.choice(["true", "false"]),
+            "[%d, %d]" % (n, n + 1), '["x", ""]', '{"a": %d}' % n, "{%d, %d}" % (n, n + 2), '(%d, "t", 1.5)' % n,
+            "[%d].get(%d)" % (n, rng.randint(0, 1)), "maybe%s(%d) else -1" % (k, n), "Mood%s.Calm" % k,
+            "Mood%s.Loud(level: %d)" % (k, n), 'Mood%s.Named(who: "q", n: 2.5)' % k,
+            'Rec%s(id: %d, mood: Mood%s.Loud(level: 1), tags: ["a"], opt: %s, pair: ("p", true))' % (k, n, k, rng.choice(["none", "3"])),
+            "[Mood%s.Calm, Mood%s.Loud(level: 2)]" % (k, k), "[[1], []]", '"in{%d}ner"' % n, 'b"hi"']
+    rng.shuffle(vals)
+    body = []
+    for i in range(0, len(vals), 3):
+        body.append('    print("%s")' % " | ".join("{%s}" % v for v in vals[i:i + 3]))
+    body += ["    v%s := maybe%s(%d) else e" % (k, k, rng.randint(-2, 3)), '        print("err {e.why}")', "        -1",
+             '    print("ok {v%s}")' % k]
+    return decls, body
+
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
@@ -3050,7 +3336,9 @@ SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, sha
           shape_sized_compound, shape_interp_every, shape_three_module_consts, shape_sibling_names,
           shape_loop_defers, shape_defaults_everywhere, shape_numeric_pairs, shape_task_error_chain,
           shape_closure_holders, shape_nested_generic_maps, shape_bounded_methods, shape_defaults_through_generics,
-          shape_closures_in_fields, shape_optional_layers, shape_method_labels, shape_with_spawn_methods]
+          shape_closures_in_fields, shape_optional_layers, shape_method_labels, shape_with_spawn_methods,
+          shape_assoc_layers, shape_loop_closure_lists, shape_result_chains, shape_nested_match_binds,
+          shape_with_generic, shape_par_maps, shape_interp_types]
 
 
 def shape_programs():

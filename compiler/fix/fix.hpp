@@ -53,6 +53,8 @@ inline constexpr const char* STEP_END_UNSURE = " (Kotlin's `a..b` takes `b` in, 
 inline constexpr const char* AS_NARROW_UNSURE = " (Rust's `as` keeps the low bits of a value that doesn't fit; this stops the program)";
 // `List<String> names = ["a"]`: the brackets alone leave a typed declaration,
 // whose own fix comes next.
+// `struct Box<T>`: the header is read with the same names in brackets.
+inline constexpr const char* PARAMS_IN_BRACKETS = "write the type parameters in brackets";
 inline constexpr const char* BRACKETS_IN_DECL = "use brackets (the declaration is written `name := value` then)";
 // `7f`, `10L`: the number without its suffix is the one meant; `127i8`
 // is converted, which is offered.

@@ -37,6 +37,7 @@ bool is_sure(const std::string& rule, const std::string& title) {
         return title == "return a tuple" || title == "return the error alone" || title == "return the value alone" || title == "write a tuple" || title == "write it as `if c then a else b`" ||
                (text::starts_with(title, "declare it with `:=`") && title != "declare it with `:=` and let the value give the type");
     if (rule == rules::code(Rule::lex_num_1)) return title == SUFFIX_SURE;
+    if (rule == rules::code(Rule::gram_generic_1) && title == PARAMS_IN_BRACKETS) return true;
     // `trait Greeter: Named` is read as the trait with that supertrait.
     if (rule == rules::code(Rule::trait_super_1)) return title == "remove the `:`";
     if (rule == rules::code(Rule::expr_match_7)) return title == "test the float in a guard";

@@ -356,7 +356,7 @@ OptExpr Parser::comparison_tail(Expr&& lhs) {
             error_fix(rules::code(Rule::gram_foreign_1), pos, "type arguments are written in `[]`, not `<>`",
                       declared ? "a binding takes its type from its value: write `" + tok_text(peek_at(1)) +
                                      " := value`; an empty collection names its type, `List[int]()`"
-                               : "write `List[int]()`",
+                               : "write `" + *expr_name(*left) + "[" + expr_name(*right).value_or("T") + "](...)`",
                       declared ? fix::BRACKETS_IN_DECL : "use brackets",
                       {fix::span(pos, ast::Pos{pos.line, pos.col + 1}, "["),
                        fix::span(second, ast::Pos{second.line, second.col + 1}, "]")});

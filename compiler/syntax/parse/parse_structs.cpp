@@ -110,7 +110,7 @@ std::optional<std::vector<ast::GenericParam>> Parser::angled_params(const std::s
     text += "]";
     add_error(rules::code(Rule::gram_generic_1), here(), "type parameters are written in brackets",
               "write `" + name + text + "`", "");
-    if (auto end = tok_end(angled->first)) attach("write `" + name + text + "`", {fix::span(here(), *end, text)});
+    if (auto end = tok_end(angled->first)) attach(fix::PARAMS_IN_BRACKETS, {fix::span(here(), *end, text)});
     i = angled->first + 1;
     return params;
 }

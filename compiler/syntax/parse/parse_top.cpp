@@ -720,7 +720,7 @@ void Parser::impl_decl() {
             text += "]";
             add_error(rules::code(Rule::gram_generic_1), here(), "type parameters are written in brackets",
                       "write `" + ty->name + text + "`", "");
-            if (auto end = tok_end(angled->first)) attach("write `" + ty->name + text + "`", {fix::span(here(), *end, text)});
+            if (auto end = tok_end(angled->first)) attach(fix::PARAMS_IN_BRACKETS, {fix::span(here(), *end, text)});
             i = angled->first + 1;
         } else if (at_sym("[")) {
             params = generic_params();

@@ -3,6 +3,7 @@
 // left-out parameters filled from their defaults.
 // (`break` and `continue` are lower_stmt's.)
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/rules.hpp"
 #include "mir/lower/data/structs.hpp"
 
 namespace zyl::mir {
@@ -50,14 +51,19 @@ static const ast::FnDecl* decl_of_key(Lower& lw, const std::string& key) {
 
 bool labels_known(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args) {
     const ast::FnDecl* d = decl_of_key(lw, key);
-    if (!d) return true;
+    return !d || labels_name_params(lw, *d, args);
+}
+
+bool labels_name_params(Lower& lw, const ast::FnDecl& d, const std::vector<ast::Arg>& args) {
     for (const auto& a : args) {
         if (!a.label) continue;
         bool found = false;
-        for (const auto& p : d->params)
+        for (const auto& p : d.params)
             found = found || p.name == a.label->name;
         if (!found) {
-            lw.problem(a.label->pos, "`" + d->name + "` has no parameter `" + a.label->name + "`");
+            // In check's words: the check refuses it first.
+            lw.problems.push_back(Problem{rule(Rule::expr_call_3), a.label->pos,
+                                          "`" + d.name + "` has no parameter `" + a.label->name + "`"});
             return false;
         }
     }

@@ -53,6 +53,8 @@ OptVal lower_new_ref(Lower& lw, const ast::Expr::NewRef& r, const std::optional<
 
 // Labelled arguments (calls/label.cpp).
 bool labels_known(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args);
+// The same for a declaration at hand (a generic function's or method's).
+bool labels_name_params(Lower& lw, const ast::FnDecl& d, const std::vector<ast::Arg>& args);
 std::optional<std::vector<ast::Arg>> ordered_key_args(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args);
 
 // Cells for `mut` arguments (data/cell.cpp).

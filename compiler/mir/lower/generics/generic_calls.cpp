@@ -80,7 +80,9 @@ OptVal generic_call(Lower& lw, const std::string& g, const std::string& name, co
     auto params = generic_names(f.generics);
     auto binds = explicit_binds(lw, params, targs, at);
     if (!binds) return std::nullopt;
-    // Labels dropped and defaults filled in, as for any declared function.
+    // Labels dropped and defaults filled in, as for any declared function;
+    // a label that names no parameter would vanish with them.
+    if (!labels_name_params(lw, f, args)) return std::nullopt;
     if (auto ordered = order_by_params(args, f.params)) return generic_call(lw, g, name, targs, *ordered, at, want);
     if (args.size() != f.params.size()) return lw.unsupported(at, "this call");
     std::vector<Val> vs;

@@ -181,6 +181,7 @@ OptVal generic_method_call(Lower& lw, const std::string& gk, const std::string& 
     const ast::FnDecl& f = gf.decl;
     auto mnames = generic_names(f.generics);
     // Labels dropped and defaults filled in, as for any declared method.
+    if (!labels_name_params(lw, f, args)) return std::nullopt;
     if (auto ordered = order_by_params(args, f.params))
         return generic_method_call(lw, gk, mkey, recv, *ordered, pos, std::move(binds), recv_place);
     if (args.size() != f.params.size())
@@ -465,6 +466,7 @@ OptVal generic_static(Lower& lw, const std::string& g, const std::string& name, 
     GenFn gf = *found;
     GenType gt = *lw.gen.types.find(g);
     const ast::FnDecl& f = gf.decl;
+    if (!labels_name_params(lw, f, args)) return std::nullopt;
     if (!f.receiver)
         if (auto ordered = order_by_params(args, f.params)) return generic_static(lw, g, name, *ordered, pos, want);
     // A static function with type parameters of its own is called by its own name only.

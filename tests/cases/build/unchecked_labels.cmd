@@ -1,0 +1,1 @@
+build -o "$TMPDIR/prog" unchecked_labels.zyl
