@@ -418,6 +418,9 @@ const char* const BAKED_INT_DIRECT = "true # BAKED_INT_DIRECT";
 // A sort by whole-number keys merged in the key list's storage (sort.zyl's
 // sort_perm_words).
 const char* const BAKED_KEYS_INPLACE = "true # BAKED_KEYS_INPLACE";
+// A sort by whole-number keys puts short runs in order by insertion before
+// it merges (sort.zyl's sort_short_runs).
+const char* const BAKED_SORT_RUNS = "true # BAKED_SORT_RUNS";
 // A trim's ASCII white space tested by its bytes (strops.zyl's str_ws_start).
 const char* const BAKED_TRIM_BYTES = "true # BAKED_TRIM_BYTES";
 const char* const BAKED_SLICE_ENDS = "true # BAKED_SLICE_ENDS";
@@ -876,6 +879,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("digitsonce")) texts.back() = text::replace_all(texts.back(), BAKED_DIGITS_ONCE, "false");
         if (settings.off("intdirect")) texts.back() = text::replace_all(texts.back(), BAKED_INT_DIRECT, "false");
         if (settings.off("keysinplace")) texts.back() = text::replace_all(texts.back(), BAKED_KEYS_INPLACE, "false");
+        if (settings.off("sortruns")) texts.back() = text::replace_all(texts.back(), BAKED_SORT_RUNS, "false");
         if (settings.off("trimbytes")) texts.back() = text::replace_all(texts.back(), BAKED_TRIM_BYTES, "false");
         if (settings.off("sliceends")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_ENDS, "false");
         if (settings.off("shiftruns")) texts.back() = text::replace_all(texts.back(), BAKED_SHIFT_RUNS, "false");

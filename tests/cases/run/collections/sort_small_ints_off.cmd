@@ -1,0 +1,1 @@
+run sort_small_ints.zyl
