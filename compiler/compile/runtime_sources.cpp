@@ -308,6 +308,7 @@ const char* const BAKED_POLL_SCAN = "true # BAKED_POLL_SCAN";
 // A worker about to sleep looks at the poll keeper's set itself
 // (task.zyl's poll_look_on).
 const char* const BAKED_POLL_LOOK = "true # BAKED_POLL_LOOK";
+const char* const BAKED_POLL_REST = "true # BAKED_POLL_REST";
 // A socket wait of a task the main thread's accept runs in its place armed
 // in the server's own epoll set (task.zyl's accept_poll_on).
 const char* const BAKED_ACCEPT_POLL = "true # BAKED_ACCEPT_POLL";
@@ -831,6 +832,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("pollkept")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_KEPT, "false");
         if (settings.off("pollscan")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_SCAN, "false");
         if (settings.off("polllook")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_LOOK, "false");
+        if (settings.off("pollrest")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_REST, "false");
         if (settings.off("acceptpoll")) texts.back() = text::replace_all(texts.back(), BAKED_ACCEPT_POLL, "false");
         if (settings.off("placewatch")) texts.back() = text::replace_all(texts.back(), BAKED_PLACE_WATCH, "false");
         if (settings.off("selpark")) texts.back() = text::replace_all(texts.back(), BAKED_SEL_PARK, "false");

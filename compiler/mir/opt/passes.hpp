@@ -364,6 +364,8 @@ void field_headers_step(Func& f, Pipe& p);
 void while_bounds_step(Func& f, Pipe& p);
 // Calls of closures made in the same function, named (calls/closurecalls.cpp).
 void direct_closure_calls(Func& f);
+// Closures only read at the words they were given, gone (calls/closurecalls.cpp).
+void drop_made_closures(Func& f);
 // Scans over bools a word at a time (loops/byteskip.cpp).
 void byte_skip_step(Func& f, Pipe& p);
 void forward_headers_step(Func& f, Pipe& p);

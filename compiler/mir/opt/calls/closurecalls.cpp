@@ -3,7 +3,9 @@
 // it through the address, which nothing inlines. The closure's function is
 // the one stored there when it was made (a closure's words never change
 // after), so the call names it, and the inlining that follows sees a plain
-// call with the closure as its first argument.
+// call with the closure as its first argument. Once inlined, a closure
+// that is only read at the words it was given goes, each read replaced by
+// the value stored there.
 #include <map>
 #include <set>
 #include <string>
@@ -14,9 +16,10 @@
 
 namespace zyl::mir {
 
-void direct_closure_calls(Func& f) {
-    std::vector<Def> defs = defs_of(f);
-    // Each value that is a closure made here (or a copy of one): its maker.
+namespace {
+
+// Each value that is a closure made here (or a copy of one): its maker.
+std::map<int64_t, int64_t> closures_made(const Func& f) {
     std::map<int64_t, int64_t> made;
     for (size_t grew = 1; grew;) {
         grew = 0;
@@ -27,6 +30,96 @@ void direct_closure_calls(Func& f) {
                 if (i.opcode == Opcode::Copy && made.count(i.a)) made[i.dst] = made[i.a], ++grew;
             }
     }
+    return made;
+}
+
+// A word of a closure: its offset when i stores (`store c, v +k`) or reads
+// (`load c +k`, `prim load64(c) +k`) one through operand 0, else -1.
+int64_t word_at(const Inst& i, bool& stores) {
+    stores = i.opcode == Opcode::Store || (i.opcode == Opcode::Prim && i.prim == Prim::Store64 && i.n == 2);
+    bool reads = i.opcode == Opcode::Load || (i.opcode == Opcode::Prim && i.prim == Prim::Load64 && i.n == 1);
+    return (stores || reads) && i.imm >= 0 ? i.imm : -1;
+}
+
+}  // namespace
+
+void drop_made_closures(Func& f) {
+    std::map<int64_t, int64_t> made = closures_made(f);
+    if (made.empty()) return;
+    // Per maker: its words' values, and whether any use is other than a
+    // copy, a store of a word in the maker's block before any read, or a read.
+    std::vector<Def> defs = defs_of(f);
+    std::map<int64_t, std::map<int64_t, int64_t>> words;
+    std::set<int64_t> kept;
+    for (auto& [v, m] : made) words[m];
+    for (size_t bi = 0; bi < f.blocks.size(); ++bi) {
+        const Block& b = f.blocks[bi];
+        std::set<int64_t> read_here;
+        for (const Inst& i : b.insts) {
+            bool stores = false;
+            int64_t k = word_at(i, stores);
+            Ids ops = i.operands();
+            for (size_t o = 0; o < ops.size(); ++o) {
+                auto it = made.find(ops[o]);
+                if (it == made.end()) continue;
+                int64_t m = it->second;
+                if (i.opcode == Opcode::Copy) continue;
+                bool in_maker = defs[size_t(m)].block == int64_t(bi);
+                if (o != 0 || k < 0 || (stores && (!in_maker || read_here.count(m) || words[m].count(k)))) {
+                    kept.insert(m);
+                    continue;
+                }
+                if (stores) {
+                    words[m][k] = i.b;
+                } else {
+                    read_here.insert(m);
+                }
+            }
+        }
+        for (int64_t v : b.term.uses())
+            if (made.count(v)) kept.insert(made.at(v));
+    }
+    std::map<int64_t, int64_t> repl;
+    std::set<int64_t> gone;
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts) {
+            bool stores = false;
+            int64_t k = word_at(i, stores);
+            if (stores || k < 0 || i.dst < 0 || !made.count(i.a)) continue;
+            int64_t m = made.at(i.a);
+            // A word never given reads as the zero the maker filled it with:
+            // rare enough to keep the closure for.
+            if (!words[m].count(k)) kept.insert(m);
+        }
+    for (auto& [v, m] : made)
+        if (!kept.count(m)) gone.insert(m);
+    if (gone.empty()) return;
+    for (Block& b : f.blocks) {
+        std::vector<Inst> out;
+        for (Inst& i : b.insts) {
+            bool stores = false;
+            int64_t k = word_at(i, stores);
+            int64_t base = i.opcode == Opcode::Copy || k >= 0 ? i.a : -1;
+            int64_t m = i.dst >= 0 && made.count(i.dst) ? made.at(i.dst) : base >= 0 && made.count(base) ? made.at(base) : -1;
+            if (m < 0 || !gone.count(m)) {
+                out.push_back(i);
+                continue;
+            }
+            if (!stores && k >= 0) repl[i.dst] = words[m].at(k);
+        }
+        b.insts = std::move(out);
+    }
+    Ids final(f.vals.size());
+    for (size_t v = 0; v < final.size(); ++v) final[v] = int64_t(v);
+    for (auto& [from, to] : repl) final[size_t(from)] = to;
+    for (size_t v = 0; v < final.size(); ++v) final[v] = resolve(final, int64_t(v));
+    rename(f, final);
+    remove_dead(f);
+}
+
+void direct_closure_calls(Func& f) {
+    std::vector<Def> defs = defs_of(f);
+    std::map<int64_t, int64_t> made = closures_made(f);
     if (made.empty()) return;
     // The function each closure's first word was given, once only.
     std::map<int64_t, std::string> fn;

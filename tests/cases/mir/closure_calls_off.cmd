@@ -1,0 +1,1 @@
+mir ../run/optimiser/closure_calls.zyl
