@@ -235,6 +235,8 @@ const char* const BAKED_START_OWED = "true # BAKED_START_OWED";
 const char* const BAKED_START_ONE = "true # BAKED_START_ONE";
 // The main task's starts go to an inbox a looking worker empties, without the pool lock.
 const char* const BAKED_START_INBOX = "true # BAKED_START_INBOX";
+// Past some thousands queued the main task's start waits for the workers to take half.
+const char* const BAKED_START_BOUND = "true # BAKED_START_BOUND";
 // An idle worker's frame and saved registers are left out of a collection's roots.
 const char* const BAKED_IDLE_SKIP = "true # BAKED_IDLE_SKIP";
 // Not one the main task's release woke: the main task may never wait.
@@ -806,6 +808,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("startone") || time_limit != "0")
             texts.back() = text::replace_all(texts.back(), BAKED_START_ONE, "false");
         if (settings.off("startinbox")) texts.back() = text::replace_all(texts.back(), BAKED_START_INBOX, "false");
+        if (settings.off("startbound")) texts.back() = text::replace_all(texts.back(), BAKED_START_BOUND, "false");
         if (settings.off("idleskip")) texts.back() = text::replace_all(texts.back(), BAKED_IDLE_SKIP, "false");
         if (settings.off("heldmain")) texts.back() = text::replace_all(texts.back(), BAKED_HELD_MAIN, "false");
         if (settings.off("slicehot")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_HOT, "false");
