@@ -3,9 +3,9 @@
 // `i + 1` on one of the two answers with nothing else changed (a sieve's
 // `if not composite[i]`), steps over the bytes that would each go straight
 // back before it takes the header again: at the back edge, while eight
-// bytes are left below n, it reads the next eight as one word and moves
-// past its leading bytes equal to the skipped answer (ctz of the word less
-// that pattern; all eight when none differs). A byte other than 0 or 1
+// bytes are left below n, it reads the next eight as one word, steps over
+// it whole while every byte is the skipped answer, else moves past its
+// leading bytes equal to it (ctz of the word less that pattern). A byte other than 0 or 1
 // stops the step, so the byte's own test decides it as before. The reads
 // stay below n at i + 1 or past, where the loop's own reads are in range.
 #include <map>
@@ -134,23 +134,28 @@ int64_t add_prim(Func& f, Block& b, Prim p, const Ids& args) {
     return v;
 }
 
-// latch -> room: eight bytes left below n? -> word: past the leading bytes
-// that go straight back -> the header.
+// latch -> room(j): eight bytes left below n? -> word: all eight go
+// straight back? -> room(j + 8); else past the leading ones -> the header.
+// The loop over whole words steps by a constant, so it runs ahead of its
+// loads; only its way out reads the word's bits.
 void rewrite(Func& f, const LoopInfo& lp, const Scan& s) {
-    const int64_t room = int64_t(f.blocks.size()), word = room + 1;
-    for (int k = 0; k < 2; ++k) f.blocks.emplace_back(Ids{}, std::vector<Inst>{}, unreachable_term());
+    const int64_t room = int64_t(f.blocks.size()), word = room + 1, step = room + 2, tail = room + 3;
+    for (int k = 0; k < 4; ++k) f.blocks.emplace_back(Ids{}, std::vector<Inst>{}, unreachable_term());
     // The loop ran, so 0 <= i < n: n - 8 cannot overflow.
     Block& pre = f.blocks[size_t(lp.pre)];
     int64_t eight = add_const(f, pre, 8);
     int64_t last = add_op(f, pre, Opcode::Sub, {s.n, eight}, Ty::Int());
     Term back = f.blocks[size_t(s.latch)].term;
-    f.blocks[size_t(s.latch)].term = jump_to(room, {});
-    int64_t j = back.args[0][size_t(s.k)];
+    f.blocks[size_t(s.latch)].term = jump_to(room, {back.args[0][size_t(s.k)]});
+    const int64_t j = new_val(f, Ty::Int());
+    Ids args = back.args[0];
+    args[size_t(s.k)] = j;
     {
         Block& r = f.blocks[size_t(room)];
+        r.params = {j};
         int64_t ok = add_op(f, r, Opcode::Le, {j, last}, Ty::Bool());
         r.term = branch_on(ok, word, lp.header);
-        r.term.args[1] = back.args[0];
+        r.term.args[1] = args;
     }
     Block& w = f.blocks[size_t(word)];
     int64_t at = add_op(f, w, Opcode::Add, {s.base, j}, Ty::Int());
@@ -162,13 +167,21 @@ void rewrite(Func& f, const LoopInfo& lp, const Scan& s) {
         int64_t ones = add_const(f, w, 0x0101010101010101);
         diff = add_op(f, w, Opcode::Bxor, {x, ones}, Ty::Int());
     }
-    int64_t tz = add_prim(f, w, Prim::Ctz, {diff});
-    int64_t three = add_const(f, w, 3);
-    int64_t lead = add_op(f, w, Opcode::Shr, {tz, three}, Ty::Int());
-    int64_t next = add_op(f, w, Opcode::Add, {j, lead}, Ty::Int());
-    Ids args = back.args[0];
-    args[size_t(s.k)] = next;
-    w.term = jump_to(lp.header, args);
+    int64_t zero = add_const(f, w, 0);
+    int64_t all = add_op(f, w, Opcode::Eq, {diff, zero}, Ty::Bool());
+    w.term = branch_on(all, step, tail);
+    {
+        Block& st = f.blocks[size_t(step)];
+        int64_t e = add_const(f, st, 8);
+        int64_t on = add_op(f, st, Opcode::Add, {j, e}, Ty::Int());
+        st.term = jump_to(room, {on});
+    }
+    Block& t = f.blocks[size_t(tail)];
+    int64_t tz = add_prim(f, t, Prim::Ctz, {diff});
+    int64_t three = add_const(f, t, 3);
+    int64_t lead = add_op(f, t, Opcode::Shr, {tz, three}, Ty::Int());
+    args[size_t(s.k)] = add_op(f, t, Opcode::Add, {j, lead}, Ty::Int());
+    t.term = jump_to(lp.header, args);
 }
 
 }  // namespace
