@@ -3041,7 +3041,7 @@ def shape_assoc_layers(rng, k):
     fn twice(self) int
         self.heavier(self.weight())
 
-trait Top@K: Base@K
+trait Top@K Base@K
     fn tag(self) str
         "w{self.weight()} t{self.twice()}"
 
@@ -3102,7 +3102,7 @@ def shape_loop_closure_lists(rng, k):
     n = rng.randint(1, 4)
     words = ", ".join('"%s"' % rng.choice(["a", "bb", "ccc", ""]) for _ in range(rng.randint(1, 3)))
     body = ["    mut fs%s := List[fn(int) int]()" % k, "    for i in 0..%d" % n, "        fs%s.push(|x| x * i)" % k,
-            "    mut gs%s := List[fn() str]()" % k, "    for w in [%s]" % words, "        gs%s.push(|| w + \"!\")" % k,
+            "    mut gs%s := List[fn() str]()" % k, "    for w in [%s]" % words, "        gs%s.push(|| \"{w}!\")" % k,
             "    for i, w in [%s].enumerate()" % words, "        gs%s.push(|| \"{i}:{w}\")" % k,
             "    for key, v in {\"p\": %d, \"q\": %d}" % (rng.randint(0, 9), rng.randint(0, 9)),
             "        fs%s.push(|x| x + v)" % k, "        gs%s.push(|| key)" % k,
@@ -3143,7 +3143,7 @@ fn depth@K(n Node@K, key str) int ! Miss@K
 
 fn chain@K(n Node@K, key str) int ! Miss@K
     c := n.child()? else return -3
-    c.find(key)?.v else -4
+    (c.find(key)?)?.v else -4
 
 fn soft@K(n Node@K, key str) int
     r := n.find(key) else e
@@ -3186,10 +3186,11 @@ fn judge@K(o Op@K, lim int) str
                 Op@K.Neg(Op@K.Num(y)) => "double {y}"
                 _ => "neg other"
         Op@K.Pair(a, b) =>
-            match [a, b].get(lim)
-                none => "pair short"
-                v if v > a => "pair {v}"
-                v => "pair low {v}"
+            got := [a, b].get(lim) else 100
+            match got
+                100 => "pair short"
+                _ if got > a => "pair {got}"
+                _ => "pair low {got}"
         _ => "nil or small"
 ''', k)
     def op(d=0):
@@ -3233,17 +3234,19 @@ fn apply@K[T](x T, f fn(T) T) T
     f(x)
 
 fn fill@K(m Mutex[List[int]], i int) int
+    mut n := 0
     with m as mut xs
-        grow@K(xs, i, 2)
-        xs.len()
+        grow@K(mut xs, i, 2)
+        n = xs.len()
+    n
 ''', k)
     body = ["    ml%s := Mutex[List[int]]([%d])" % (k, rng.randint(0, 9)),
-            "    with ml%s as mut xs" % k, "        grow%s(xs, %d, %d)" % (k, rng.randint(0, 9), rng.randint(0, 3)),
+            "    with ml%s as mut xs" % k, "        grow%s(mut xs, %d, %d)" % (k, rng.randint(0, 9), rng.randint(0, 3)),
             "        xs[0] = apply%s(xs[0], |v| v + %d)" % (k, rng.randint(1, 5)),
             "    mm%s := Mutex[Map[str, int]]({\"a\": 1})" % k, "    with mm%s as mut m" % k,
             "        m[\"b\"] = count%s(m) + %d" % (k, rng.randint(0, 5)), "        print(count%s(m))" % k,
             "    mb%s := Mutex[Box%s](Box%s(items: [1, 2]))" % (k, k, k), "    with mb%s as mut b" % k,
-            "        grow%s(b.items, %d, 1)" % (k, rng.randint(0, 9)), "        print(measure%s(b))" % k,
+            "        grow%s(mut b.items, %d, 1)" % (k, rng.randint(0, 9)), "        print(measure%s(b))" % k,
             "    mut g%s := TaskGroup[int]()" % k, "    for i in 0..%d" % rng.randint(1, 3),
             "        g%s.add(spawn fill%s(ml%s, i))" % (k, k, k),
             "    print((g%s.wait_all() else []).len())" % k, "    print(ml%s.get().len())" % k,
@@ -3257,7 +3260,7 @@ def shape_par_maps(rng, k):
     # comprehensions, with records and lists as the values.
     n = rng.randint(0, 5)
     decls = ["struct Cell%s" % k, "    w int", "    tags List[str]", ""]
-    body = ["    m%s := Map[str, int]()" % k] + ['    m%s["k%d"] = %d' % (k, i, rng.randint(-9, 9)) for i in range(n)]
+    body = ["    mut m%s := Map[str, int]()" % k] + ['    m%s["k%d"] = %d' % (k, i, rng.randint(-9, 9)) for i in range(n)]
     body += ["    print([v * 2 par for v in m%s.values()])" % k,
              "    print([key.len() par for key in m%s.keys()])" % k,
              "    cells%s := {%s}" % (k, ", ".join('%d: Cell%s(w: %d, tags: ["t%d"])' % (i, k, rng.randint(0, 9), i)
@@ -3266,7 +3269,9 @@ def shape_par_maps(rng, k):
              "    ks%s := cells%s.keys()" % (k, k), "    mut out%s := [0 for _ in ks%s]" % (k, k),
              "    par for j in 0..ks%s.len()" % k,
              "        out%s[j] = (cells%s.get(ks%s[j]) else Cell%s(w: -1, tags: [])).w * %d" % (k, k, k, k, rng.randint(1, 4)),
-             "    print(out%s)" % k, "    par for c in cells%s.values()" % k, "        print(c.w >= 0)"]
+             "    print(out%s)" % k, "    mut big%s := [false for _ in ks%s]" % (k, k),
+             "    par for j in 0..ks%s.len()" % k, "        big%s[j] = (cells%s.get(ks%s[j]) else Cell%s(w: 0, tags: [])).w > %d" % (k, k, k, k, rng.randint(0, 9)),
+             "    print(big%s)" % k]
     return decls, body
 
 
@@ -3305,9 +3310,16 @@ fn maybe@K(n int) int ! Bad@K
             'Rec%s(id: %d, mood: Mood%s.Loud(level: 1), tags: ["a"], opt: %s, pair: ("p", true))' % (k, n, k, rng.choice(["none", "3"])),
             "[Mood%s.Calm, Mood%s.Loud(level: 2)]" % (k, k), "[[1], []]", '"in{%d}ner"' % n, 'b"hi"']
     rng.shuffle(vals)
-    body = []
-    for i in range(0, len(vals), 3):
-        body.append('    print("%s")' % " | ".join("{%s}" % v for v in vals[i:i + 3]))
+    # A value with braces or quotes of its own is bound first; the others
+    # stand in the holes as written.
+    body, holes = [], []
+    for j, v in enumerate(vals):
+        if any(c in v for c in '{}"'):
+            body.append("    h%s_%d := %s" % (k, j, v))
+            v = "h%s_%d" % (k, j)
+        holes.append("{%s}" % v)
+    for i in range(0, len(holes), 3):
+        body.append('    print("%s")' % " | ".join(holes[i:i + 3]))
     body += ["    v%s := maybe%s(%d) else e" % (k, k, rng.randint(-2, 3)), '        print("err {e.why}")', "        -1",
              '    print("ok {v%s}")' % k]
     return decls, body

@@ -558,7 +558,7 @@ std::vector<fixrun::Diag> certain_picks(const std::vector<ast::SourceFile>& file
 
 Certain certain_fixes(const std::string& path, const std::string& std_dir, const CheckScope& scope, Found first,
                       const CertainOptions& opts) {
-    Engine e{path, std_dir, scope, opts, {}, {}, {}};
+    Engine e{path, std_dir, scope, opts, {}, {}, {}, {}, {}, {}};
     if (opts.root && first.loaded)
         for (const auto& f : first.loaded->program.files)
             if (load::is_user_file(f.path) &&
