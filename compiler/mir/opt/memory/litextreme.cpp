@@ -101,11 +101,10 @@ void literal_extremes(Func& f) {
             if (i.opcode != Opcode::Invalid) keep.push_back(i);
         b.insts = std::move(keep);
     }
-    Ids final(f.vals.size());
-    for (size_t v = 0; v < final.size(); ++v) final[v] = int64_t(v);
-    for (auto& [from, to] : repl) final[size_t(from)] = to;
-    for (size_t v = 0; v < final.size(); ++v) final[v] = resolve(final, int64_t(v));
-    rename(f, final);
+    // A value read may itself be one replaced (a search of a search's result).
+    for (auto& [from, to] : repl)
+        while (repl.count(to)) to = repl.at(to);
+    rename(f, repl);
     remove_dead(f);
 }
 
