@@ -366,6 +366,8 @@ void while_bounds_step(Func& f, Pipe& p);
 void direct_closure_calls(Func& f);
 // Closures only read at the words they were given, gone (calls/closurecalls.cpp).
 void drop_made_closures(Func& f);
+// `[a, b, c].min()` of ints without the list (memory/litextreme.cpp).
+void literal_extremes(Func& f);
 // Scans over bools a word at a time (loops/byteskip.cpp).
 void byte_skip_step(Func& f, Pipe& p);
 void forward_headers_step(Func& f, Pipe& p);

@@ -109,11 +109,10 @@ void drop_made_closures(Func& f) {
         }
         b.insts = std::move(out);
     }
-    Ids final(f.vals.size());
-    for (size_t v = 0; v < final.size(); ++v) final[v] = int64_t(v);
-    for (auto& [from, to] : repl) final[size_t(from)] = to;
-    for (size_t v = 0; v < final.size(); ++v) final[v] = resolve(final, int64_t(v));
-    rename(f, final);
+    // A value read may itself be one replaced (a search of a search's result).
+    for (auto& [from, to] : repl)
+        while (repl.count(to)) to = repl.at(to);
+    rename(f, repl);
     remove_dead(f);
 }
 

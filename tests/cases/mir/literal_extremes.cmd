@@ -1,0 +1,1 @@
+mir ../run/optimiser/literal_extremes.zyl
