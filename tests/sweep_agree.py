@@ -119,7 +119,16 @@ needn't build. The corpora:
             results through `?` and `else` with literals where an optional
             of a list or tuple is wanted, labelled and defaulted arguments
             of methods on fields and list elements, and `with` in a method
-            of a record holding a mutex reached by tasks; --shapes NAME,...
+            of a record holding a mutex reached by tasks; a trait's
+            associated function and defaults under a supertrait's,
+            implemented by a plain and a generic record and reached through
+            two layers of bounded generics, closures made in loops over
+            ranges, lists, enumerations and map items kept in lists and
+            lists of lists, methods giving results of optionals read through
+            `?.`, `?` and `else` chains, `match` nested in arms with guards
+            on the outer bindings, `with` bodies calling generic and bounded
+            functions, `par for` over a map's keys and values, and
+            interpolation of a value of every type; --shapes NAME,...
             takes only those (`closure_generics` for shape_closure_generics)
 With --within DIR,... (folders under tests/cases, such as run/traits, or
 bench/users for the programs of users there), the mutants and slips start

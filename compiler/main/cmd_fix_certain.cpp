@@ -183,11 +183,12 @@ struct Engine {
     }
 
     void leave_out(const std::string& file, const fixrun::Diag& d, const std::string& text, const Found& before,
-                   const Found& after) {
+                   const Found& after, bool trade = false) {
         refused.insert(key(file, d, text));
         std::string errs = after.loaded ? std::to_string(after.errors) : "a program that does not load";
         note_left_out(file, d, before.errors, after.loaded ? std::optional<int64_t>(after.errors) : std::nullopt,
-                      "it would leave " + errs + " error(s) where there are " + std::to_string(before.errors));
+                      trade ? "what it writes would hold an error with no certain fix"
+                            : "it would leave " + errs + " error(s) where there are " + std::to_string(before.errors));
     }
 
     // Once no round has a fix left: a fix whose line holds an error it
@@ -407,7 +408,7 @@ struct Engine {
                     if (!loader && !trade)
                         if (auto mended = followed(trial, current)) return std::move(*mended);
                     restore(before);
-                    leave_out(file, d, text, current, trial);
+                    leave_out(file, d, text, current, trial, trade);
                     continue;
                 }
                 changed.insert(file);
