@@ -422,8 +422,8 @@ const char* const BAKED_INT_DIRECT = "true # BAKED_INT_DIRECT";
 // A sort by whole-number keys merged in the key list's storage (sort.zyl's
 // sort_perm_words).
 const char* const BAKED_KEYS_INPLACE = "true # BAKED_KEYS_INPLACE";
-// A sort by whole-number keys puts short runs in order by insertion before
-// it merges (sort.zyl's sort_short_runs).
+// A sort by whole-number or text keys puts short runs in order by insertion
+// before it merges (sort.zyl's sort_short_runs).
 const char* const BAKED_SORT_RUNS = "true # BAKED_SORT_RUNS";
 // A trim's ASCII white space tested by its bytes (strops.zyl's str_ws_start).
 const char* const BAKED_TRIM_BYTES = "true # BAKED_TRIM_BYTES";

@@ -1,0 +1,1 @@
+run sort_by_text_keys.zyl
