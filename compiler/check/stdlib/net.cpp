@@ -13,14 +13,7 @@ namespace zyl::check {
 
 using K = Ty::Kind;
 
-namespace {
-
-struct NetRow {
-    std::string type;
-    std::vector<std::string> methods;
-};
-
-const std::vector<NetRow>& NET_METHODS() {
+const std::vector<NetRow>& net_methods() {
     static const std::vector<NetRow> t{
         {"Server", {"accept", "addr", "close", "set_body_inline", "set_body_limit", "set_min_rate", "set_timeout", "shutdown"}},
         {"Request", {"stop"}},
@@ -32,14 +25,12 @@ const std::vector<NetRow>& NET_METHODS() {
     return t;
 }
 
-}  // namespace
-
 Ty net_fails(const Checker& c, const Ty& t) { return Ty::res(t, {std_struct_ty(c, "net.NetError")}); }
 
 std::optional<Ty> net_method(Checker& c, const ast::Expr& recv, const std::string& type, const std::string& n,
                                       ast::Pos at, const std::vector<ast::Arg>& args,
                                       const std::optional<Ty>& expect) {
-    const auto& table = NET_METHODS();
+    const auto& table = net_methods();
     auto row = std::find_if(table.begin(), table.end(), [&](const NetRow& r) { return r.type == type; });
     if (row == table.end()) return std::nullopt;
     const auto& names = row->methods;

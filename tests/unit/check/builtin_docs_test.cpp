@@ -8,6 +8,7 @@
 #include <string>
 
 #include "check/checker.hpp"
+#include "check/stdlib/net.hpp"
 
 using namespace zyl;
 using K = check::Ty::Kind;
@@ -53,6 +54,20 @@ TEST(BuiltinDocs, EveryMethodHasARowAndASentence) {
             std::string call = std::string(kind) + "." + name + "(";
             EXPECT_NE(rows.find("\n" + call), std::string::npos) << "no row for " << call;
             EXPECT_NE(para.find("`" + call), std::string::npos) << "builtin." << kind << ".1 doesn't name " << call;
+        }
+    }
+}
+
+// The methods of connections, listeners and servers are found the same way.
+TEST(BuiltinDocs, EveryNetMethodHasARowAndASentence) {
+    const std::string rows = read_doc("docs/design/builtin-methods.txt");
+    const std::string para = rule_text(read_doc("docs/spec/builtin.md"), "net");
+    ASSERT_FALSE(para.empty());
+    for (const auto& row : check::net_methods()) {
+        for (const auto& name : row.methods) {
+            std::string call = row.type + "." + name + "(";
+            EXPECT_NE(rows.find("\n" + call), std::string::npos) << "no row for " << call;
+            EXPECT_NE(para.find("`" + call), std::string::npos) << "builtin.net.1 doesn't name " << call;
         }
     }
 }
