@@ -130,9 +130,14 @@ OptVal lower_if(Lower& lw, const std::vector<ast::Branch>& branches, const ast::
             using EK = ast::Expr::Kind;
             if (share)
                 share_got(lw, bd.value, key, inner.ty);
-            else if (bd.value.kind() != EK::Name && bd.value.kind() != EK::Member && bd.value.kind() != EK::Index)
+            else if (bd.value.kind() != EK::Name && bd.value.kind() != EK::Member && bd.value.kind() != EK::Index) {
                 uniq_declared(lw, bd.name, &bd.value);
-            else
+                // So its copies where it is read for the last time are
+                // moves, as a `name := f() else ...` binding's are.
+                if (!take && !raw && lw.opts.on("bindmove") && !is_uniq(lw, inner.ty) && !lw.in_rt &&
+                    move_source(lw, bd.value))
+                    lw.movable.add(lw.fn_name + "|" + key);
+            } else
                 lw.param_keys.add(key);
         }
         arm(b.body);

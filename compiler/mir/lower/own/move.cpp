@@ -33,6 +33,7 @@ namespace {
 
 bool is_move_source(Lower& lw, const ast::Expr& e, int64_t depth = 0);
 
+
 // An `else` that leaves gives nothing in place of the value; a fallback or
 // a block's last value read from a place is copied, another must be fresh
 // itself.
@@ -362,6 +363,8 @@ bool read_later(const Func& f, const Flow& w, int64_t y, int64_t b, size_t at) {
 }
 
 }  // namespace
+
+bool move_source(Lower& lw, const ast::Expr& e) { return is_move_source(lw, e, 0); }
 
 Func elide_moves(const Func& f, const Ids& moves, bool env_free, bool own_stores, bool scalar_get, bool checked_int) {
     if (moves.empty()) return f;

@@ -142,6 +142,9 @@ void note_let_move(Lower& lw, const std::string& name, const ast::Expr& e, const
 // A binding of an element copy, with an else part that gives a fresh value
 // or leaves, owns what it holds.
 void note_else_owner(Lower& lw, const std::string& key, const ast::Else& otherwise, const Ty& t);
+// Whether e gives a value no other name holds: a call, a literal, a place
+// (copied where it is bound).
+bool move_source(Lower& lw, const ast::Expr& e);
 void note_else_move(Lower& lw, const std::string& name, const ast::Expr& e, const ast::Else& otherwise, const Val& v);
 void note_assigned(Lower& lw, const std::string& key, const ast::Expr& e);
 void gen_drops(Lower& lw);

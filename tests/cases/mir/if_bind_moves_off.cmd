@@ -1,0 +1,1 @@
+mir ../run/memory/if_bind_moves.zyl

@@ -1,0 +1,1 @@
+run if_bind_moves.zyl
