@@ -58,9 +58,8 @@ TEST(LowerGeneric, Refusals) {
         const char* src;
         const char* problems;
     } cases[] = {
-        // A label that names no parameter isn't dropped.
-        {"fn f[T](x T) T\n    x\nfn main()\n    print(f(y: 1))\n",
-         "main.zyl:4:11 native.subset.1 not in the native subset yet: labelled arguments"},
+        // A label that names no parameter isn't dropped: refused in check's words.
+        {"fn f[T](x T) T\n    x\nfn main()\n    print(f(y: 1))\n", "main.zyl:4:13 expr.call.3 `f` has no parameter `y`"},
         {"fn str.wrap[T](self, x T) str\n    self\n",
          "main.zyl:1:8 native.subset.1 `str.wrap`: generic methods aren't in the native subset yet"},
         {"struct P[A, B]\n    a A\n    b B\nfn main()\n    p := P(1)\n",

@@ -80,7 +80,7 @@ TEST(LowerCalls, LabelsReorderAndUnknownLabelsAreRefused) {
     ASSERT_TRUE(r.ok()) << problems(r.error());
     EXPECT_EQ(count_calls(*find_fn(*r, "main"), "f"), 1u);
     EXPECT_EQ(problems_of("fn f(a int) int\n    a\nfn main()\n    print(f(a: 1, z: 2))\n"),
-              "main.zyl:4:19 native.subset.1 `f` has no parameter `z`");
+              "main.zyl:4:19 expr.call.3 `f` has no parameter `z`");
 }
 
 TEST(LowerCalls, ProgramNamesNeverPassForCountedCopies) {
