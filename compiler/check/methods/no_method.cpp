@@ -213,7 +213,34 @@ static std::optional<std::string> number_target(const std::string& name) {
     return w;
 }
 
+// Functions of other languages' maths whose nearest name here is another
+// function (`tanh` is near `tan`, `log2` near `log10`, `asin` near `sin`):
+// how each is written here instead. `log` is the natural logarithm there.
+static std::optional<std::string> other_math(const std::string& name) {
+    static const std::vector<std::pair<std::string, std::string>> forms{
+        {"log", "the natural logarithm is `x.ln()`"},
+        {"log2", "`x.ln() / 2.0.ln()`"},
+        {"log1p", "`(1.0 + x).ln()`"},
+        {"exp2", "`2.0.pow(x)`"},
+        {"expm1", "`x.exp() - 1.0`"},
+        {"sinh", "`(x.exp() - (-x).exp()) / 2.0`"},
+        {"cosh", "`(x.exp() + (-x).exp()) / 2.0`"},
+        {"tanh", "`(2.0 * x).exp()` as `e`, then `(e - 1.0) / (e + 1.0)`"},
+        {"asin", "`x.atan2((1.0 - x * x).sqrt())`"},
+        {"acos", "`(1.0 - x * x).sqrt().atan2(x)`"},
+        {"asinh", "`(x + (x * x + 1.0).sqrt()).ln()`"},
+        {"acosh", "`(x + (x * x - 1.0).sqrt()).ln()`"},
+        {"atanh", "`((1.0 + x) / (1.0 - x)).ln() / 2.0`"},
+    };
+    for (const auto& [n, form] : forms)
+        if (n == name) return form;
+    return std::nullopt;
+}
+
 Diag rename_or_hint(const Diag& d, const std::string& name, const std::string& near, const std::string& misfit) {
+    // Renamed, the call would still check and compute another function.
+    if (auto form = other_math(name); form && near != "ln")
+        return d.with_help("`" + near + "` is another function than `" + name + "`: " + *form);
     // Rust's `get_mut` lends the element to change in place; `get` gives a
     // copy, so a change through it would be lost: no rename is written.
     if (misfit.empty() && name == near + "_mut")

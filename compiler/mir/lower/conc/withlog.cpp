@@ -113,6 +113,18 @@ const ast::FnDecl* method_decl(Lower& lw, const Ty& root, const std::string& nam
     return f;
 }
 
+// Whether a type of the program's own declares a method of this name that
+// may change its receiver (or take it): then a call of it is no measure,
+// whatever its name.
+bool own_method_changes(Lower& lw, const Ty& t, const std::string& name) {
+    if (!tag_in(t, {TyTag::Struct, TyTag::Enum})) return false;
+    const ast::FnDecl* f = lw.fn_decl.find(t.n + "." + name);
+    if (!f)
+        if (const std::string* base = lw.gen.bases.find(t.n))
+            if (const GenFn* g = lw.gen.fns.find(*base + "." + name)) f = &g->decl;
+    return f && f->receiver && (f->receiver->mutable_ || f->receiver->moved);
+}
+
 // The same, called directly: a generic record's is its instance's (made
 // here as a call makes it).
 const ast::FnDecl* plain_method(Lower& lw, const Ty& root, const std::string& name) {
@@ -337,12 +349,14 @@ struct Body {
             if (names(*m->recv, var) && method_passes(m->name)) return args_ok(m->args);
             if (!names(*m->recv, var) && path_call_passes(*m->recv, m->name)) return args_ok(m->args);
             // Measures that give no storage out.
+            // A record's own `len` or `contains` is its method: one that the
+            // walks above did not take may change it.
             bool measure = m->name == "len" || m->name == "is_empty" || m->name == "contains";
-            if (measure && t) return args_ok(m->args);
+            if (measure && t && !own_method_changes(lw, *t, m->name)) return args_ok(m->args);
             // A value's Json is built afresh from what it reads.
             if ((measure || m->name == "to_json") && reads_on() && !names(*m->recv, var)) {
                 auto r = path_ty(*m->recv, true);
-                return r && !is_uniq(lw, *r) && args_ok(m->args);
+                return r && !is_uniq(lw, *r) && !own_method_changes(lw, *r, m->name) && args_ok(m->args);
             }
             return false;
         }

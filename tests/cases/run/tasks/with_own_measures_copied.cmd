@@ -1,0 +1,1 @@
+run with_own_measures.zyl
