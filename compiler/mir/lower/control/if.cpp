@@ -9,6 +9,7 @@
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/data/tuples.hpp"
 #include "mir/lower/own/unique.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
