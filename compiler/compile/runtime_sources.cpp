@@ -126,6 +126,8 @@ const char* const BAKED_GC_FLOOR_BIND = "true # BAKED_GC_FLOOR_BIND";
 const char* const BAKED_GC_SMALL = "true # BAKED_GC_SMALL";
 const char* const BAKED_GC_TINY = "true # BAKED_GC_TINY";
 const char* const BAKED_GC_PACE_SMALL = "true # BAKED_GC_PACE_SMALL";
+// That bound for a small heap that doubled but held at its last collection.
+const char* const BAKED_GC_PACE_HELD = "true # BAKED_GC_PACE_HELD";
 // The collector's room under 32 MiB live bound by 8 MiB or the live bytes
 // (twice them for a small heap that grows).
 const char* const BAKED_GC_STEADY = "true # BAKED_GC_STEADY";
@@ -907,6 +909,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("mutexquick")) texts.back() = text::replace_all(texts.back(), BAKED_MUTEX_QUICK, "false");
         if (settings.off("forinline")) texts.back() = text::replace_all(texts.back(), BAKED_FOR_INLINE, "false");
         if (settings.off("gcpace")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PACE_SMALL, "false");
+        if (settings.off("gcpaceheld")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PACE_HELD, "false");
         if (settings.off("gatherdrop")) texts.back() = text::replace_all(texts.back(), BAKED_GATHER_DROP, "false");
         if (settings.off("helpunlink")) texts.back() = text::replace_all(texts.back(), BAKED_HELP_UNLINK, "false");
         if (settings.off("dropsmall")) texts.back() = text::replace_all(texts.back(), BAKED_DROP_SMALL, "false");

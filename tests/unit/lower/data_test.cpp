@@ -525,13 +525,14 @@ TEST(LowerData, DeepValuesTrapInsteadOfOverflowing) {
     // generated functions of the cycle call each other with the stack check
     // of a recursive program call. In-place records copy their nested list
     // inline, so the list copy is the cycle; boxed records go through the
-    // record's copy.
+    // record's copy. The program changes `kids`, so a copy copies it.
     const char* src = "struct Node\n"
                       "    v int\n"
                       "    kids List[Node]\n"
                       "fn main()\n"
                       "    a := Node(v: 1, kids: [])\n"
                       "    mut b := a\n"
+                      "    b.kids = []\n"
                       "    print(a == b)\n";
     using Steps = std::vector<std::pair<const char*, const char*>>;
     const struct {

@@ -116,6 +116,45 @@ TEST(RuntimeGcGrowth, SmallHeapFloorFollowsItsLiveBytes) {
     EXPECT_LE(most_heap, 24) << out.err;
 }
 
+// A small heap that doubled at the start and then holds (replicas built
+// once, then messages): each collection that finds its live bytes within an
+// eighth of the last one's, under 4 MiB, gives it at most 2 MiB and its
+// live bytes and their square over 8 MiB of room, however busy the
+// collector was while it grew (with gcpaceheld off the time share's floor
+// gave it 8 MiB), or what the free chunks it keeps resident lend (seven
+// eighths of them, gc_room_free).
+TEST(RuntimeGcGrowth, SmallHeapThatHeldGetsTheSmallRoom) {
+    Built b(
+        "struct Entry\n"
+        "    key int\n"
+        "    versions List[int]\n"
+        "\n"
+        "fn main()\n"
+        "    mut reps := List[List[Entry]]()\n"
+        "    for r in 0..6\n"
+        "        reps.push([Entry(key: k, versions: [r, k]) for k in 0..7000])\n"
+        "    mut total := 0\n"
+        "    for i in 0..300000\n"
+        "        m := [Entry(key: i, versions: [1]), Entry(key: i + 1, versions: [2])]\n"
+        "        total += m[1].key - m[0].key + reps[i % 6][i % 7000].versions[0]\n"
+        "    print(\"{total}\")\n");
+    ASSERT_EQ(b.why(), "");
+    auto out = b.run("", "", {{"ZYL_GC_TRACE", "1"}, {"ZYL_THREADS", "1"}});
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.out, "1050000\n");
+    long before = 0, held = 0;
+    for (const TraceLine& t : trace_lines(out.err)) {
+        bool steady = t.live_kib <= before + before / 8 && t.live_kib >= before - before / 8;
+        before = t.live_kib;
+        if (!steady || t.live_kib < 2048 || t.live_kib >= 4096) continue;
+        ++held;
+        // The trace rounds each figure down to a KiB.
+        long small = 2048 + t.live_kib + t.live_kib * t.live_kib / 8192;
+        EXPECT_LE(t.next_kib, std::max(small, t.free_kib - t.free_kib / 8) + 4) << out.err;
+    }
+    EXPECT_GE(held, 2) << out.err;
+}
+
 // A burst of texts dropped leaves the heap's extent three times what stays
 // live; the steady churn after it still gets a room of its live bytes or
 // 8 MiB at most, the free chunks the burst left counted in it, not added

@@ -11,6 +11,7 @@
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/lower/own/unique.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::mir {
@@ -110,6 +111,7 @@ OptVal lower_chan_method(Lower& lw, const Val& r, const std::string& name, const
         if (!v) return std::nullopt;
         if (!same_ty(v->ty, e))
             return lw.unsupported(pos, "`send` of `" + v->ty.name() + "` on `" + r.ty.name() + "`");
+        note_enum_send(lw, args[0].value, e, true);
         int64_t w = chan_word(lw, Val{lw.copy_if_place(args[0].value, *v), e});
         trap_if_message(lw, lw.call("rt.chan_send", {r.id, w}, Ty::Int()), RULE_CHAN, pos);
         return Val{-1, Ty::Unit()};

@@ -48,6 +48,8 @@ std::optional<int64_t> send_word(Lower& lw, const Val& c, const ast::Expr& value
         return std::nullopt;
     }
     int64_t w = v->id;
+    // The arm may not be the one taken: no local's last use.
+    note_enum_send(lw, value, e, false);
     if (is_uniq(lw, e))
         uniq_move(lw, value);
     else

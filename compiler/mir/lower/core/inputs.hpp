@@ -57,6 +57,13 @@ struct Flat {
     // the implementers may meet one before anything named its type.
     OrderedMap<std::string, std::pair<std::string, std::vector<Ty>>> any_args;
     bool any_retry = false;
+    // Enum types some send hands a channel of while its sender may still
+    // hold the value: known from the start of a round. One found after a
+    // match took a received value of it as its own (recv_owned) asks for
+    // another round (send_retry); the last round takes none as its own.
+    OrderedSet shared_sends;
+    OrderedSet recv_owned;
+    bool send_retry = false;
     bool last = false;
 };
 
@@ -67,6 +74,7 @@ struct RoundResult {
     OrderedMap<std::string, std::vector<std::string>> any_instances;
     OrderedSet any_enums;
     OrderedMap<std::string, std::pair<std::string, std::vector<Ty>>> any_args;
+    OrderedSet shared_sends;
 };
 
 // The probe of a "probe=FILE:LINE:NAMES" entry; line 0 when there is none.

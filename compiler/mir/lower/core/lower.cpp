@@ -56,8 +56,9 @@ Flat new_flat(bool on, const OrderedMap<std::string, bool>& boxed,
               const OrderedMap<std::string, std::string>& reasons, const OptSwitches& opts,
               const OrderedMap<std::string, std::vector<std::string>>& any_instances, const OrderedSet& any_enums,
               const OrderedMap<std::string, std::pair<std::string, std::vector<Ty>>>& any_args,
-              bool last) {
+              const OrderedSet& shared_sends, bool last) {
     Flat f;
+    f.shared_sends = shared_sends;
     f.any_instances = any_instances;
     f.any_enums = any_enums;
     f.any_args = any_args;
@@ -361,8 +362,8 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         lw.note_problem_files();
     }
 
-    if (lw.flat.retry || lw.flat.any_retry)
-        return RoundResult{std::nullopt, lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums, lw.flat.any_args};
+    if (lw.flat.retry || lw.flat.any_retry || lw.flat.send_retry)
+        return RoundResult{std::nullopt, lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums, lw.flat.any_args, lw.flat.shared_sends};
     flat_share_empty(lw);
 
     if (rt) {
@@ -392,7 +393,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         phases::count("instructions lowered", insts);
         phases::count("runtime instructions", rt_insts);
     }
-    if (lw.flat.any_retry) return RoundResult{std::nullopt, lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums, lw.flat.any_args};
+    if (lw.flat.any_retry || lw.flat.send_retry) return RoundResult{std::nullopt, lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums, lw.flat.any_args, lw.flat.shared_sends};
     if (!lw.problems.empty()) return err(sorted_problems(lw));
     flat_report(lw);
 
@@ -436,7 +437,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         std::vector<std::string> files(bad.size(), srcs[0].path);
         return err(fail_with(std::move(bad), std::move(files)));
     }
-    return RoundResult{std::move(m), lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums, lw.flat.any_args};
+    return RoundResult{std::move(m), lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums, lw.flat.any_args, lw.flat.shared_sends};
 }
 
 // A program name `rt` would share the keys of the runtime's entries, so
@@ -617,8 +618,9 @@ Result<Module, Problems> lower_input(const std::vector<Source>& input, const std
     OrderedMap<std::string, std::vector<std::string>> any_instances;
     OrderedSet any_enums;
     OrderedMap<std::string, std::pair<std::string, std::vector<Ty>>> any_args;
+    OrderedSet shared_sends;
     for (int round = 0; round < 3; round++) {
-        auto r = lower_round(input, rt, lazy, auto_par, new_flat(true, boxed, reasons, opts, any_instances, any_enums, any_args, false), opts, prover);
+        auto r = lower_round(input, rt, lazy, auto_par, new_flat(true, boxed, reasons, opts, any_instances, any_enums, any_args, shared_sends, false), opts, prover);
         if (!r.ok()) return err(std::move(r.error()));
         if (r->module) return std::move(*r->module);
         boxed = r->boxed;
@@ -626,8 +628,9 @@ Result<Module, Problems> lower_input(const std::vector<Source>& input, const std
         any_instances = r->any_instances;
         any_enums = r->any_enums;
         any_args = r->any_args;
+        shared_sends = r->shared_sends;
     }
-    auto r = lower_round(input, rt, lazy, auto_par, new_flat(false, boxed, reasons, opts, any_instances, any_enums, any_args, true), opts, prover);
+    auto r = lower_round(input, rt, lazy, auto_par, new_flat(false, boxed, reasons, opts, any_instances, any_enums, any_args, shared_sends, true), opts, prover);
     if (!r.ok()) return err(std::move(r.error()));
     if (r->module) return std::move(*r->module);
     return err(fail_with({Problem{RULE_BUILD, {1, 1}, "internal error: lowering with every list boxed did not finish"}},

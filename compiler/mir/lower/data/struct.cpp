@@ -291,6 +291,11 @@ int64_t call_guarded(Lower& lw, const std::string& name, const Ids& args, const 
     return lw.emit(i, t);
 }
 
+bool frozen_slot(Lower& lw, const std::string& field, const Ty& t) {
+    return lw.opts.on("copyfrozen") && lw.fields_scanned && !lw.cells && !lw.in_rt &&
+           !lw.changed_fields.has(field) && get_share_ty(lw, t);
+}
+
 void gen_copy(Lower& lw, const std::string& name, const Ty& t) {
     if (t.is_coll()) return gen_map_copy(lw, name, t);
     Ids ps = lw.begin_fn(name, t, {t});
@@ -306,7 +311,11 @@ void gen_copy(Lower& lw, const std::string& name, const Ty& t) {
             int64_t f = lazy_body_slot(lw, x, (int64_t)k)
                             ? lw.emit(packed(-1, Opcode::Load, {x}, 8 * (int64_t)k, 0.0, "", -1), slots[k].second)
                             : load(lw, x, (int64_t)k, slots[k].second);
-            if (is_shared_ty(slots[k].second)) f = copy_value(lw, Val{f, slots[k].second});
+            // A field no code changes holds storage nothing changes: the copy
+            // shares it (copyfrozen), as a record literal shares an unchanging
+            // local's.
+            if (is_shared_ty(slots[k].second) && !frozen_slot(lw, slots[k].first, slots[k].second))
+                f = copy_value(lw, Val{f, slots[k].second});
             store(lw, o, (int64_t)k, f);
         }
         lw.finish(return_of(o));

@@ -1600,17 +1600,11 @@ bool returns_built_in(Lower& lw, const ast::Expr& e, int64_t depth) {
 
 }  // namespace
 
-// Enum values are shared, never copied: one met anywhere else (a field, a
-// channel's, a call that hands on what it was given) may be held by others
-// too. Only one built here, or by a function of this module every result of
-// which is built there, is the match's alone.
-bool dying_enum(Lower& lw, const ast::Expr& e, int64_t depth) {
-    if (lw.opts.off("tempmatch") || lw.cells || lw.in_rt || depth > lower_depth_limit()) return false;
-    if (built_variant(lw, e, 0)) return true;
-    if (const auto* o = std::get_if<ast::Expr::OrElse>(&e.v)) {
-        const auto* f = std::get_if<ast::Else::Fallback>(&o->otherwise->v);
-        return f && dying_enum(lw, *o->value, depth + 1) && dying_enum(lw, f->value, depth + 1);
-    }
+namespace {
+
+// A call of a function of this module every result of which (its tail and
+// each `return`) is a variant built there.
+bool built_result(Lower& lw, const ast::Expr& e) {
     const Sig* sig = program_call(lw, e);
     if (!sig || sig->ret.tag != TyTag::Enum || is_uniq(lw, sig->ret)) return false;
     const std::string& n = std::get<ast::Expr::Name>(std::get<ast::Expr::Call>(e.v).callee->v).name;
@@ -1623,6 +1617,80 @@ bool dying_enum(Lower& lw, const ast::Expr& e, int64_t depth) {
     for (const auto& st : body)
         if (!returns_built(lw, st, 0)) return false;
     return true;
+}
+
+// The enum type of a channel's receive (`c.recv()`, `c.try_recv()`,
+// `c.recv_for(ms)`), if e is one.
+std::optional<Ty> received_enum(Lower& lw, const ast::Expr& e) {
+    const auto* m = std::get_if<ast::Expr::Method>(&e.v);
+    if (!m || (m->name != "recv" && m->name != "try_recv" && m->name != "recv_for")) return std::nullopt;
+    auto c = place_ty(lw, *m->recv);
+    if (!c || c->tag != TyTag::Chan || c->e().tag != TyTag::Enum || is_uniq(lw, c->e())) return std::nullopt;
+    return c->e();
+}
+
+// An immutable local of the function's body bound to a built variant (or a
+// built result), sent by the statement being lowered and named nowhere else:
+// its last use, outside loops, held by nothing else.
+bool sent_last(Lower& lw, const ast::Expr& e) {
+    const auto* n = std::get_if<ast::Expr::Name>(&e.v);
+    if (!n || !lw.loops.empty() || lw.mut_walks > 0 || !lw.rest_body || lw.rest_fn != lw.fn_name ||
+        lw.rest_at >= lw.rest_body->size())
+        return false;
+    auto key = lw.lookup(n->name);
+    if (!key || lw.param_keys.has(*key)) return false;
+    const auto& body = *lw.rest_body;
+    if (body[lw.rest_at].kind() == ast::Stmt::Kind::Defer || name_count(body[lw.rest_at], n->name, 0) != 1) return false;
+    bool bound = false;
+    for (size_t j = 0; j < body.size(); ++j) {
+        if (j == lw.rest_at) continue;
+        const auto* let = std::get_if<ast::Stmt::Let>(&body[j].v);
+        if (j < lw.rest_at && let && let->name == n->name && !bound) {
+            if (let->mutable_ || let->otherwise || names_in(let->value, n->name, 0) ||
+                !(built_variant(lw, let->value, 0) || built_result(lw, let->value)))
+                return false;
+            bound = true;
+            continue;
+        }
+        if (body[j].kind() == ast::Stmt::Kind::LocalFn || names_in(body[j], n->name, 0)) return false;
+    }
+    return bound;
+}
+
+}  // namespace
+
+// Enum values are shared, never copied: one met anywhere else (a field, a
+// channel's, a call that hands on what it was given) may be held by others
+// too. Only one built here, or by a function of this module every result of
+// which is built there, is the match's alone; so is one received from a
+// channel every send to which hands over a value its sender no longer holds
+// (recvmatch, settled over the round: see note_enum_send).
+bool dying_enum(Lower& lw, const ast::Expr& e, int64_t depth) {
+    if (lw.opts.off("tempmatch") || lw.cells || lw.in_rt || depth > lower_depth_limit()) return false;
+    if (built_variant(lw, e, 0)) return true;
+    if (const auto* o = std::get_if<ast::Expr::OrElse>(&e.v)) {
+        const auto* f = std::get_if<ast::Else::Fallback>(&o->otherwise->v);
+        return f && dying_enum(lw, *o->value, depth + 1) && dying_enum(lw, f->value, depth + 1);
+    }
+    if (const auto* t = std::get_if<ast::Expr::Try>(&e.v); t && received_enum(lw, *t->expr))
+        return dying_enum(lw, *t->expr, depth + 1);
+    if (auto r = received_enum(lw, e)) {
+        // The last round lowers with what it knows: it can't ask for another.
+        std::string name = r->name();
+        if (lw.opts.off("recvmatch") || lw.flat.last || lw.flat.shared_sends.has(name)) return false;
+        lw.flat.recv_owned.add(name);
+        return true;
+    }
+    return built_result(lw, e);
+}
+
+void note_enum_send(Lower& lw, const ast::Expr& value, const Ty& e, bool local) {
+    if (e.tag != TyTag::Enum || lw.in_rt || is_uniq(lw, e)) return;
+    if (built_variant(lw, value, 0) || built_result(lw, value) || (local && sent_last(lw, value))) return;
+    std::string name = e.name();
+    if (lw.flat.shared_sends.has(name)) return;
+    lw.flat.shared_sends.add(name);
+    if (lw.flat.recv_owned.has(name)) lw.flat.send_retry = true;
 }
 
 void unpin_scope(Lower& lw) {

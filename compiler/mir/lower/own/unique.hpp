@@ -54,6 +54,10 @@ bool bind_temp_field(Lower& lw, const ast::Stmt::Let& s, const Val& v);
 // received one, a variant built there): what a `match` binds of it is then
 // its own (ZYL_OPT_OFF=tempmatch).
 bool dying_enum(Lower& lw, const ast::Expr& e, int64_t depth = 0);
+// A send of value on a channel of e: one the sender may still hold (not a
+// built variant, nor a local at its last use where local says so) makes the
+// values received from channels of e maybe shared (recvmatch).
+void note_enum_send(Lower& lw, const ast::Expr& value, const Ty& e, bool local);
 // The suffix of a function's copy that owns the parameter give_param names.
 inline const char* const GIVE_SUFFIX = "$give";
 // The parameter (its place among the declared ones) that the function key

@@ -1,0 +1,1 @@
+mir ../run/memory/copy_frozen.zyl "$ZYL_ROOT/compiler/rt/native"

@@ -1,0 +1,1 @@
+mir ../run/memory/recv_match.zyl "$ZYL_ROOT/compiler/rt/native"

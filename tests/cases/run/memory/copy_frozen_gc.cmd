@@ -1,0 +1,1 @@
+run copy_frozen.zyl

@@ -1,0 +1,1 @@
+run recv_match.zyl
