@@ -303,10 +303,24 @@ int64_t list_elem_in_range(Lower& lw, int64_t list, int64_t index, const Ty& ele
     return lw.emit(packed(-1, Opcode::Get, {list, index}, 0, 0.0, "", -1), elem);
 }
 
+namespace {
+
+// A record's field that its list's copy copies: one of nested values that
+// some code may change (a tuple's parts are all copied).
+bool copied_slot(Lower& lw, const std::string& s, const std::pair<std::string, Ty>& slot) {
+    if (!deep_field(slot.second)) return false;
+    return flat_is_tuple(s) || !lw.opts.on("flatfrozen") || !frozen_slot(lw, slot.first, slot.second);
+}
+
+}  // namespace
+
 std::optional<int64_t> flat_copy_of(Lower& lw, const Val& v) {
     auto s = flat_list_struct(lw, v.ty);
     if (!s) return std::nullopt;
-    if (!flat_deep(lw, *s)) return flat_copy_plain(lw, v);
+    const auto slots = flat_slots(lw, *s);
+    bool copies = std::any_of(slots.begin(), slots.end(), [&](const auto& k) { return copied_slot(lw, *s, k); });
+    // Records whose nested values no code changes copy as their words.
+    if (!flat_deep(lw, *s) || !copies) return flat_copy_plain(lw, v);
     std::string name = "copy." + v.ty.name();
     if (!lw.sigs.has(name)) {
         lw.sigs.set(name, Sig{{v.ty}, v.ty, false});
@@ -336,7 +350,7 @@ bool flat_gen_copy(Lower& lw, int64_t src, const Ty& t) {
         Ids words;
         for (size_t j = 0; j < slots.size(); j++) {
             int64_t w = load(lw, at, (int64_t)j, slots[j].second);
-            if (deep_field(slots[j].second)) w = copy_value(lw, Val{w, slots[j].second});
+            if (copied_slot(lw, *s, slots[j])) w = copy_value(lw, Val{w, slots[j].second});
             words.push_back(w);
         }
         int64_t r = lw.call("rt.flat_push_refs", {out, lw.konst(eb, Ty::Int())}, flat_ty(lw, *s));

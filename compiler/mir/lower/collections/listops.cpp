@@ -140,7 +140,10 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
     if (name == "extend" && n_args == 1) {
         if (!same_ty(vs[0].ty, r.ty))
             return lw.unsupported(pos, "`.extend()` of a `" + vs[0].ty.name() + "` onto a `" + r.ty.name() + "`");
-        int64_t ys = lw.copy_if_place(written[0].value, vs[0]);
+        // Plain words are copied by the extend itself, which reads the
+        // length first, so a list extended by itself gains one copy.
+        bool words = !is_shared_ty(e) && !is_uniq(lw, e) && lw.opts.on("extendread");
+        int64_t ys = words ? vs[0].id : lw.copy_if_place(written[0].value, vs[0]);
         lw.call("rt.list_extend", {r.id, ys, width_of(lw, e)}, Ty::Unit());
         return unit;
     }

@@ -291,14 +291,10 @@ int64_t call_guarded(Lower& lw, const std::string& name, const Ids& args, const 
     return lw.emit(i, t);
 }
 
-namespace {
-
 bool frozen_slot(Lower& lw, const std::string& field, const Ty& t) {
     return lw.opts.on("copyfrozen") && lw.fields_scanned && !lw.cells && !lw.in_rt &&
            !lw.changed_fields.has(field) && get_share_ty(lw, t);
 }
-
-}  // namespace
 
 void gen_copy(Lower& lw, const std::string& name, const Ty& t) {
     if (t.is_coll()) return gen_map_copy(lw, name, t);

@@ -1,0 +1,1 @@
+mir ../run/collections/extend_plain_words.zyl

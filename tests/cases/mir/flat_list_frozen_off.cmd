@@ -1,0 +1,1 @@
+mir ../run/memory/flat_list_frozen.zyl

@@ -1,0 +1,1 @@
+run extend_plain_words.zyl

@@ -1,0 +1,1 @@
+run flat_list_frozen.zyl
