@@ -900,7 +900,9 @@ TEST(LowerFlat, CopiesPickTheEntryByWhatTheRecordsHold) {
     };
     std::string rt = flat_rt();
     for (const auto& c : cases) {
+        // `touch` changes the field, so a copy can't share what it holds.
         std::string src = std::string("struct S\n    v ") + c.field + "\nfn keep(xs List[S]) List[S]\n    xs\n"
+                          "fn touch(mut s S)\n    s.v = s.v\n"
                           "fn main()\n    print(keep([]).len())\n";
         auto r = lower({source(src)}, rt.c_str());
         ASSERT_TRUE(r.ok()) << problems(r.error());
@@ -909,7 +911,7 @@ TEST(LowerFlat, CopiesPickTheEntryByWhatTheRecordsHold) {
     // The generated copy makes a new record per element after copying the
     // element's list.
     auto r = lower({source("struct S\n    v List[int]\nfn main()\n    xs := [S(v: [1])]\n    mut ys := xs\n"
-                           "    print(ys.len())\n")},
+                           "    ys[0].v.push(2)\n    print(ys.len())\n")},
                    rt.c_str());
     ASSERT_TRUE(r.ok()) << problems(r.error());
     const mir::Func* copy = find_fn(*r, "copy.List[S]");
