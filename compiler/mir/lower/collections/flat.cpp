@@ -317,10 +317,11 @@ bool copied_slot(Lower& lw, const std::string& s, const std::pair<std::string, T
 std::optional<int64_t> flat_copy_of(Lower& lw, const Val& v) {
     auto s = flat_list_struct(lw, v.ty);
     if (!s) return std::nullopt;
+    // Records with no nested values, or none that code changes, copy as
+    // their words.
     const auto slots = flat_slots(lw, *s);
-    bool copies = std::any_of(slots.begin(), slots.end(), [&](const auto& k) { return copied_slot(lw, *s, k); });
-    // Records whose nested values no code changes copy as their words.
-    if (!flat_deep(lw, *s) || !copies) return flat_copy_plain(lw, v);
+    if (std::none_of(slots.begin(), slots.end(), [&](const auto& k) { return copied_slot(lw, *s, k); }))
+        return flat_copy_plain(lw, v);
     std::string name = "copy." + v.ty.name();
     if (!lw.sigs.has(name)) {
         lw.sigs.set(name, Sig{{v.ty}, v.ty, false});

@@ -100,15 +100,19 @@ struct Calls {
 
 const std::string SELF = "self";
 
-// A method of the record's type with a body of its own: a generic
-// record's is its generic declaration.
+// The declaration of a method of the type: a generic record's is its
+// generic declaration.
+const ast::FnDecl* declared_method(Lower& lw, const Ty& root, const std::string& name) {
+    if (const ast::FnDecl* f = lw.fn_decl.find(root.n + "." + name)) return f;
+    if (const std::string* base = lw.gen.bases.find(root.n))
+        if (const GenFn* g = lw.gen.fns.find(*base + "." + name)) return &g->decl;
+    return nullptr;
+}
+
+// A method of the record's type with a body of its own.
 const ast::FnDecl* method_decl(Lower& lw, const Ty& root, const std::string& name) {
-    const std::string key = root.n + "." + name;
-    if (lw.dispatch_fns.find(key)) return nullptr;
-    const ast::FnDecl* f = lw.fn_decl.find(key);
-    if (!f)
-        if (const std::string* base = lw.gen.bases.find(root.n))
-            if (const GenFn* g = lw.gen.fns.find(*base + "." + name)) f = &g->decl;
+    if (lw.dispatch_fns.find(root.n + "." + name)) return nullptr;
+    const ast::FnDecl* f = declared_method(lw, root, name);
     if (!f || !f->body || f->ext || !f->receiver || f->receiver->moved) return nullptr;
     return f;
 }
@@ -118,10 +122,7 @@ const ast::FnDecl* method_decl(Lower& lw, const Ty& root, const std::string& nam
 // whatever its name.
 bool own_method_changes(Lower& lw, const Ty& t, const std::string& name) {
     if (!tag_in(t, {TyTag::Struct, TyTag::Enum})) return false;
-    const ast::FnDecl* f = lw.fn_decl.find(t.n + "." + name);
-    if (!f)
-        if (const std::string* base = lw.gen.bases.find(t.n))
-            if (const GenFn* g = lw.gen.fns.find(*base + "." + name)) f = &g->decl;
+    const ast::FnDecl* f = declared_method(lw, t, name);
     return f && f->receiver && (f->receiver->mutable_ || f->receiver->moved);
 }
 

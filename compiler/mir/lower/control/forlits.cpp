@@ -123,35 +123,29 @@ std::optional<LitWalk> lit_walk(Lower& lw, const ast::Expr& iter, bool& failed) 
         for (int64_t id : kept) w.items.push_back({id});
         return w;
     }
-    // The tuples' elements, in the order written, each settled on one type
+    // The tuples' parts, in the order written, each settled on one type
     // over the literal; the tuple is made at each pass, where the loop's
     // reads of it can take its parts straight.
-    std::vector<Ty> tys(n, Ty::Unknown());
-    std::vector<std::vector<Val>> vals;
+    std::vector<Ty> tys;
+    std::vector<std::pair<Ids, std::vector<Ty>>> rows;
     for (const auto& x : l->items) {
-        const auto& t = std::get<ast::Expr::TupleLit>(x.v);
-        std::vector<Val> row;
-        for (size_t k = 0; k < n; k++) {
-            auto v = lw.lower_value(t.items[k], tys[k].is_unknown() ? std::nullopt : std::optional<Ty>(tys[k]));
-            if (!v || v->id < 0) {
-                failed = true;
-                return v ? lw.unsupported(expr_pos(t.items[k]), "a tuple element without a value"), std::nullopt : std::nullopt;
-            }
-            if (tys[k].is_unknown())
-                tys[k] = v->ty;
-            else if (auto s = settled_elems(tys[k], v->ty))
-                tys[k] = *s;
-            row.push_back(Val{lw.copy_if_place(t.items[k], *v), v->ty});
-        }
-        vals.push_back(std::move(row));
+        Ids ids;
+        std::vector<Ty> row;
+        auto want = tys.empty() ? std::nullopt : std::optional<Ty>(Ty::Tuple(tys));
+        if (!tuple_parts(lw, std::get<ast::Expr::TupleLit>(x.v), want, ids, row)) return failed = true, std::nullopt;
+        for (size_t k = 0; k < tys.size(); k++)
+            if (auto s = settled_elems(tys[k], row[k])) tys[k] = *s;
+        if (tys.empty()) tys = row;
+        rows.push_back({std::move(ids), std::move(row)});
     }
     w.elem = Ty::Tuple(tys);
     w.tuple = true;
-    for (size_t j = 0; j < vals.size(); j++) {
-        Ids row;
+    for (size_t j = 0; j < rows.size(); j++) {
+        Ids parts;
         for (size_t k = 0; k < n; k++)
-            row.push_back(lw.convert(vals[j][k], tys[k], expr_pos(std::get<ast::Expr::TupleLit>(l->items[j].v).items[k])));
-        w.items.push_back(std::move(row));
+            parts.push_back(lw.convert(Val{rows[j].first[k], rows[j].second[k]}, tys[k],
+                                       expr_pos(std::get<ast::Expr::TupleLit>(l->items[j].v).items[k])));
+        w.items.push_back(std::move(parts));
     }
     return w;
 }

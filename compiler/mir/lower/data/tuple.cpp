@@ -83,19 +83,14 @@ int64_t settle_tuple(Lower& lw, const Val& v, const Ty& want, const ast::Pos& po
     return new_tuple(lw, ids, want).id;
 }
 
-OptVal lower_tuple_items(Lower& lw, const ast::Expr::TupleLit& t, const std::optional<Ty>& want_outer) {
-    // `(5, "a")` where a `(int?, str)?` is wanted: the elements take the
-    // tuple's types inside the optional, which the caller then wraps.
-    std::optional<Ty> want = want_outer && want_outer->tag == TyTag::Opt ? std::optional<Ty>(want_outer->t()) : want_outer;
+bool tuple_parts(Lower& lw, const ast::Expr::TupleLit& t, const std::optional<Ty>& want, Ids& ids, std::vector<Ty>& tys) {
     bool shaped = want && want->tag == TyTag::Tuple && want->ts.size() == t.items.size();
-    std::vector<Ty> tys;
-    Ids ids;
     for (size_t k = 0; k < t.items.size(); k++) {
         std::optional<Ty> w;
         if (shaped && !want->ts[k].is_unknown()) w = want->ts[k];
         auto v = lw.lower_value(t.items[k], w);
-        if (!v) return std::nullopt;
-        if (v->id < 0) return lw.unsupported(expr_pos(t.items[k]), "a tuple element without a value");
+        if (!v) return false;
+        if (v->id < 0) return lw.unsupported(expr_pos(t.items[k]), "a tuple element without a value"), false;
         // An optional where the elements before had its value, `[(1, x), (2, o)]`:
         // the list widens them.
         // A tuple inside, `[((1, x), 1), ((2, o), 2)]`, alike.
@@ -105,6 +100,16 @@ OptVal lower_tuple_items(Lower& lw, const ast::Expr::TupleLit& t, const std::opt
         ids.push_back(lw.convert(Val{lw.copy_if_place(t.items[k], *v), v->ty}, et, expr_pos(t.items[k])));
         tys.push_back(et);
     }
+    return true;
+}
+
+OptVal lower_tuple_items(Lower& lw, const ast::Expr::TupleLit& t, const std::optional<Ty>& want_outer) {
+    // `(5, "a")` where a `(int?, str)?` is wanted: the elements take the
+    // tuple's types inside the optional, which the caller then wraps.
+    std::optional<Ty> want = want_outer && want_outer->tag == TyTag::Opt ? std::optional<Ty>(want_outer->t()) : want_outer;
+    std::vector<Ty> tys;
+    Ids ids;
+    if (!tuple_parts(lw, t, want, ids, tys)) return std::nullopt;
     return new_tuple(lw, ids, Ty::Tuple(tys));
 }
 

@@ -11,6 +11,10 @@ OptVal tuple_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
 // ---- Tuples and the text of values ----
 Val new_tuple(Lower& lw, const Ids& items, const Ty& t);
 OptVal lower_tuple_items(Lower& lw, const ast::Expr::TupleLit& t, const std::optional<Ty>& want);
+// The parts of a tuple literal, each lowered, copied where it is a place
+// and given the type `want` names for it (one that widens it keeps its
+// own); false after a problem.
+bool tuple_parts(Lower& lw, const ast::Expr::TupleLit& t, const std::optional<Ty>& want, Ids& ids, std::vector<Ty>& tys);
 // `(1, none)`, also inside another tuple: the elements of a literal that
 // holds one settle on their type together.
 bool tuple_with_none(const ast::Expr& x);
