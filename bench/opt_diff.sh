@@ -142,6 +142,7 @@ WORDS+=",lnonce,intwidth,pardeep,fdivpow2,parelemcall"
 WORDS+=",trigonce,setsized,tablanes,piecealloc,powquick"
 WORDS+=",withcalls,withsnap,withwalk,withgeneric,withelems,withprelog,withvalpush,withquietwalk,withpathcalls,viewroom,listenwake"
 WORDS+=",byteskip,negdisp,closurecalls,litextreme"
+WORDS+=",anyscan"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -370,6 +370,8 @@ void drop_made_closures(Func& f);
 void literal_extremes(Func& f);
 // Scans over bools a word at a time (loops/byteskip.cpp).
 void byte_skip_step(Func& f, Pipe& p);
+// Searches or-ed eight steps at a time (loops/anyscan.cpp).
+void any_scan_step(Func& f, Pipe& p);
 void forward_headers_step(Func& f, Pipe& p);
 void leaf_tidy_step(Func& f, Pipe& p);
 void explain_step(Func& f, Pipe& p);

@@ -1,0 +1,1 @@
+mir --passes anyscan any_scans.mir
