@@ -41,6 +41,7 @@ bool is_sure(const std::string& rule, const std::string& title) {
     // `trait Greeter: Named` is read as the trait with that supertrait.
     if (rule == rules::code(Rule::trait_super_1)) return title == "remove the `:`";
     if (rule == rules::code(Rule::expr_match_7)) return title == "test the float in a guard";
+    if (rule == rules::code(Rule::expr_match_4)) return title == REST_PATTERN;
     if (rule == rules::code(Rule::expr_loop_1) && title == STEP_FILTER) return true;
     // `&mut T` loses the change a `mut` parameter would keep.
     if (rule == rules::code(Rule::gram_foreign_1) && title == "remove the `&mut`") return false;

@@ -478,7 +478,12 @@ void return_stmt(Checker& c, const ast::Stmt::Return& s) {
     if (never_return(c, s.value, s.pos)) return;
     if (!s.value) {
         if (!c.returns_nothing)
-            c.err(Rule::expr_block_2, s.pos, "this function returns " + c.show(c.cur_ret) + ", so `return` needs a value");
+        {
+            std::string plain = plain_error_help(c, c.cur_ret);
+            std::string msg = "this function returns " + c.show(c.cur_ret) + ", so `return` needs a value";
+            if (plain.empty()) c.err(Rule::expr_block_2, s.pos, msg);
+            else c.err_help(Rule::expr_block_2, s.pos, msg, plain);
+        }
         return;
     }
     // Rust's `return Err(x)` in a function that can fail: the failure is

@@ -74,6 +74,8 @@ void positional_types(Checker& c, const std::string& label, const std::vector<as
         for (size_t j = i + 1; j < pos_args.size(); ++j) {
             const Ty& a = types[size_t(slots[pos_args[i]].field)];
             const Ty& b = types[size_t(slots[pos_args[j]].field)];
+            // A field of a type that failed to resolve (`type P = Pt`) was reported there.
+            if (a.is(K::Unknown) || b.is(K::Unknown)) continue;
             if (!(a == b) && !(has_param(a) && has_param(b))) continue;
             const std::string& fa = fields[size_t(slots[pos_args[i]].field)].name;
             const std::string& fb = fields[size_t(slots[pos_args[j]].field)].name;

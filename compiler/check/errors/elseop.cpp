@@ -323,7 +323,10 @@ void handle(Checker& c, const ast::Expr& value, const ast::Else& otherwise) {
             return;
         }
         valued_else_error(c, value, vt, "can fail");
-        unused_value_help(c, value, vt.inner(), otherwise);
+        if (std::string plain = plain_error_help(c, vt); !plain.empty())
+            c.diags.back() = c.diags.back().with_help(plain);
+        else
+            unused_value_help(c, value, vt.inner(), otherwise);
     } else if (vt.is(K::Opt)) {
         valued_else_error(c, value, vt, "may be absent");
         unused_value_help(c, value, vt.inner(), otherwise);

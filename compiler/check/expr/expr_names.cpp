@@ -337,6 +337,17 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
             return c.push(d.with_help("`bytes` is built by `bytes.from_list(xs)` of a `List[u8]`, `s.to_bytes()` of a "
                                       "text or `bytes.zeros(n)`"));
     }
+    // `log(x)` of a number is the natural logarithm elsewhere, not a print.
+    if (name == "log" && args && args->size() == 1 && !(*args)[0].label) {
+        using K = Ty::Kind;
+        Ty t = quiet_type(c, (*args)[0].value);
+        if (t.is(K::Float))
+            return c.push(d.with_help("the natural logarithm is a method: `x.ln()`; `x.log10()` for base 10")
+                              .with_sure_fix("write `.ln()`", {fix::call_fix(at, name, "$r1.ln()")}));
+        if (t.is(K::Int) || t.is(K::Sized))
+            return c.push(d.with_help("the natural logarithm is a method of a float: `n.to_float().ln()`; "
+                                      "`x.log10()` for base 10"));
+    }
     if (name == "range" && args && args->size() == 3) return c.push(stepped_range(d, at, *args));
     if (name == "list" && args)
         if (auto x = foreign_list_call(c, d, at, *args)) return c.push(*x);

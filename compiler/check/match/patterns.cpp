@@ -347,12 +347,30 @@ static bool all_ints(const Ty& t, Cov cov) {
 }
 
 // A name in a pattern matched against an `int`, a `char`, a `str` or a
-// `bool`.
-static Diag name_on_value(Checker& c, const std::string& name, ast::Pos at, const Ty& t) {
-    return Diag::new_(rules::code(Rule::expr_match_4), at,
-                      "`" + name + "` is a variant pattern, but the value matched is " + c.show(t))
-        .with_help("a name in a pattern is a variant, not a variable: test the matched value with a guard, e.g. "
-                   "`_ if n > 0 =>`");
+// `bool`. Elsewhere such a name binds the value, or (Rust, Swift) compares
+// it with a constant of that name; here it can only be a variant. With the
+// scrutinee, a name of the program's constant is that comparison for sure;
+// a local's is one reading of two.
+static Diag name_on_value(Checker& c, const std::string& name, ast::Pos at, const Ty& t,
+                          const ast::Expr* scrutinee = nullptr) {
+    auto* n = scrutinee ? std::get_if<ast::Expr::Name>(&scrutinee->v) : nullptr;
+    std::string v = n ? n->name : "v";
+    bool constant = c.const_ids.find(name) && !c.local(name), known = constant || c.local(name);
+    std::string help = known ? "a name in a pattern is a variant, never a value to compare with: to compare with `" +
+                                   name + "`, test the matched value in a guard: `_ if " + v + " == " + name + " =>`"
+                             : "a name in a pattern is a variant, and binds nothing: `_ =>` matches every value, "
+                               "which the arm reads by the name it already has; a test goes in a guard, e.g. "
+                               "`_ if " + v + " > 0 =>`";
+    Diag d = Diag::new_(rules::code(Rule::expr_match_4), at,
+                        "`" + name + "` is a variant pattern, but the value matched is " + c.show(t))
+                 .with_help(help);
+    if (n && known && n->name != name) {
+        std::vector<fix::Edit> e{fix::span(at, {at.line, at.col + int64_t(text::char_count(name))},
+                                           "_ if " + v + " == " + name)};
+        std::string title = "test `" + v + " == " + name + "` in a guard";
+        d = constant ? d.with_sure_fix(title, std::move(e)) : d.with_fix(title, std::move(e));
+    }
+    return d;
 }
 
 void literal_pattern(Checker& c, const Ty& t, const ast::Pattern& p, Cov& cov) {
@@ -514,7 +532,7 @@ static std::optional<Binding> guard_binding(Checker& c, const ast::Expr& scrutin
     std::vector<ast::Pos> uses;
     bool plain = plain_uses(*arm.guard, v->name, uses);
     if (uses.empty()) return std::nullopt;
-    Diag d = name_on_value(c, v->name, v->pos, t);
+    Diag d = name_on_value(c, v->name, v->pos, t, &scrutinee);
     auto* n = std::get_if<ast::Expr::Name>(&scrutinee.v);
     OrderedSet in_body;
     ast::block_names(arm.body, in_body);
@@ -791,6 +809,10 @@ Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& wa
             case Route::Literal:
                 if (auto b = guard_binding(c, *m.scrutinee, arm, st)) {
                     binds.push_back(std::move(*b));
+                    break;
+                }
+                if (auto* v = std::get_if<P::Variant>(&arm.pat.v); v && !v->qualifier && !v->bindings) {
+                    c.push(name_on_value(c, v->name, v->pos, st, &*m.scrutinee));
                     break;
                 }
                 literal_pattern(c, st, arm.pat, cov);

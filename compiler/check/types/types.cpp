@@ -560,6 +560,15 @@ bool is_error_type(const Checker& c, const Ty& t) {
     return false;
 }
 
+std::string plain_error_help(const Checker& c, const Ty& ret) {
+    if (!ret.is(K::Res) || !ret.errs_inferred) return "";
+    const Ty& ok = ret.inner();
+    if (!(ok.is(K::Struct) || ok.is(K::Enum)) || is_error_type(c, ok)) return "";
+    std::string n = c.ty_name(ok), kind = ok.is(K::Enum) ? "enum" : "struct";
+    return "`" + n + "` is a plain " + kind + ", not an error type, so `! " + n + "` gives back a `" + n +
+           "` and infers the errors; to fail with it, declare it `error " + kind + " " + n + "`";
+}
+
 // The error types of `found` that the expected error part lacks; against an
 // inferred part they are added to the function's set instead.
 static std::vector<Ty> found_errors(const Checker& c, const Ty& got) {

@@ -11,6 +11,9 @@ void unknown_type(Checker& c, const std::string& name, ast::Pos at);
 std::optional<Diag> bigint_help(const Checker& c, const Diag& d, const std::string& name, ast::Pos at);
 std::vector<Ty> errs_of(const Checker& c, const Ty& res);
 bool is_error_type(const Checker& c, const Ty& t);
+// For `! Bad` with a plain enum or struct `Bad` (read as a `Bad` with
+// inferred errors): a help saying how to fail with it; "" otherwise.
+std::string plain_error_help(const Checker& c, const Ty& ret);
 // How to turn a value of `got` into the `want` a place takes, when there is a way.
 std::optional<std::string> conversion_help(const Checker& c, const Ty& want, const Ty& got);
 // The conversion of a local `v` of `got` to `want` (`i.to_u32()`,

@@ -18,6 +18,15 @@ OptExpr Parser::else_expr(Expr&& value) {
         int64_t start = i;
         auto fallback = expression();
         if (!fallback) return std::nullopt;
+        // `f(x) else n += 1`: a statement after `else` goes in its block.
+        std::string op = tag() == TokTag::Sym ? std::string(peek().text.str()) : "";
+        if (op == "=" || compound_op(op) || !bit_compound_op(op).empty()) {
+            add_error(rules::code(Rule::lex_stmt_1), here(),
+                      "`else` on one line takes a fallback value, and `" + op + "` assigns",
+                      "put the statement in a block under the `else`:\n    f(x) else\n        n " + op +
+                          " 1\nwhich runs when the value is absent or the call fails");
+            return std::nullopt;
+        }
         record_else_op(start, *fallback);
         part.v = ast::Else::Fallback{std::move(*fallback)};
     }

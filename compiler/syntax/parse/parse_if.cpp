@@ -100,6 +100,15 @@ bool Parser::at_then() const { return tag() == TokTag::Ident && peek().text == "
 
 void Parser::missing_one_line_else(int64_t branches) {
     std::string shape = branches == 1 ? "if c then a" : "if c then a elif d then b";
+    // `if c then a += 1 else b += 1`: the `else` may well be there; what
+    // stops the one-line form is an assignment where it wants a value.
+    std::string s = tag() == TokTag::Sym ? std::string(peek().text.str()) : "";
+    if (s == "=" || compound_op(s) || !bit_compound_op(s).empty()) {
+        add_error(rules::code(Rule::expr_if_8), here(), "`" + shape + " else e` takes values, and `" + s + "` assigns",
+                  "put each assignment in a block of its own:\n    if c\n        a " + s + " x\n    else\n        b " + s +
+                      " y\nor assign the value once: `a " + s + " if c then x else y`");
+        return;
+    }
     add_error(rules::code(Rule::expr_if_8), here(),
               "`" + shape + "` needs a final `else` and its value on the same line",
               "end it with `else` and the value for when no condition holds: `" + shape +

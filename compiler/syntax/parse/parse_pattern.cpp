@@ -1,4 +1,5 @@
 // Patterns of `match` arms.
+#include "fix/fix.hpp"
 #include "host/text.hpp"
 #include "syntax/parse/parser.hpp"
 
@@ -180,7 +181,20 @@ std::optional<ast::Pattern> Parser::pattern_list(std::optional<std::string> qual
     std::vector<ast::Pos> item_pos;
     bool labelled = false;
     bool positional = false;
+    ast::Pos paren = tok_pos(i - 1);
     while (!at_sym(")")) {
+        // Rust's `V(..)` and `V(x, ..)`: here a variant's name alone
+        // matches it whatever its fields hold.
+        if (at_sym("..")) {
+            bool whole = fields.empty() && bindings.empty() && sym_at(1) == ")";
+            ast::Pos at = here();
+            add_error(rules::code(Rule::expr_match_4), at, "expected a pattern (a variant name or `_`), found `..`",
+                      "a variant's name alone matches it whatever its fields hold: `" + name +
+                          " =>`; to bind some fields, give each field a name or `_`: `" + name + "(a, _)`",
+                      whole ? fix::REST_PATTERN : "");
+            if (whole) attach(fix::REST_PATTERN, {fix::delete_(paren, {tok_pos(i + 1).line, tok_pos(i + 1).col + 1})});
+            return std::nullopt;
+        }
         std::string next = sym_at(1);
         std::string word = tag() == TokTag::Ident ? peek().text : "";
         std::string label = word;

@@ -139,6 +139,16 @@ OptExpr Parser::primary_keyword(ast::Pos pos) {
                                "above the function that uses it");
         return std::nullopt;
     }
+    // Go's `errors.New` and Lua's `error(x)` as `return error("neg")`: a
+    // failure is returned as it is. Offered only: the types decide.
+    if (k == "error" && sym_at_is(1, "(") && i > 0 && text_is(tokens[i - 1].tok, TokTag::Kw, "return")) {
+        add_error(rules::code(Rule::gram_syntax_1), pos, "expected an expression, found the keyword `error`",
+                  "a failure is not wrapped: in `fn f() T ! E`, `return error(x)` is `return x`, with `x` a value of "
+                  "an error type or, for `T ! str`, a text",
+                  "write `return x`");
+        attach("write `return x`", {fix::call_fix(pos, "error", "$1")});
+        return std::nullopt;
+    }
     // `[any Shape(Circle(...)), ...]`: `any T` names a type, never a value.
     if (k == "any" && tag_of(1) == TokTag::Ident) {
         const std::string& t = tok_text(peek_at(1));
@@ -174,6 +184,13 @@ OptExpr Parser::primary_symbol(ast::Pos pos) {
         add_error(rules::code(Rule::gram_syntax_1), pos, "expected an expression, found `.`",
                   "a number starts with a digit: `0.5`, not `.5`", "write `0.`");
         attach("write `0.`", {fix::insert(pos, "0")});
+        return std::nullopt;
+    }
+    // `a <=> b`, read as `a <=` and then `>`.
+    if (s == ">" && i > 0 && touches(i) && text_is(tokens[i - 1].tok, TokTag::Sym, "<=")) {
+        add_error(rules::code(Rule::gram_foreign_1), tokens[i - 1].pos, "ZYL has no `<=>` operator",
+                  "compare with `<`, `==` and `>`; a list is sorted by a key: `xs.sort(by: |x| x.price())`, "
+                  "`xs.sorted(by: |x| key)`");
         return std::nullopt;
     }
     if (s == "=" && i > 0 && touches(i)) {

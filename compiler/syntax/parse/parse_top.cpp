@@ -806,7 +806,8 @@ void Parser::distinct_decl() {
     if (!is_scalar_base(*base)) {
         add_error(rules::code(Rule::type_distinct_1), base->pos,
                   "a distinct type wraps a built-in scalar: `int`, a sized number, `float`, `str`, `bool`, `char` or `bytes`",
-                  "to wrap anything else, declare a `struct` with one field");
+                  "a `type` declaration is no alias: write the type itself where `" + name->name +
+                      "` stands, or to wrap it, declare a `struct` with one field");
         skip_statement();
         return;
     }

@@ -116,6 +116,24 @@ HeaderTail Parser::header_tail(std::string_view after) {
     bool names = s == "," && id_at(k0 - 1) && id_at(k0 + 1) && sym_is(k0 + 2, ":=");
     if (cond && (tuple || names)) {
         const std::string word = after.find("`while`") != std::string::npos ? "while" : "if";
+        // Rust's `if let V(x, _) = v`, written `if V(x, _) := v`: a
+        // variant is taken apart by a `match`.
+        int64_t open = -1;
+        for (int64_t k = k0 - 1, depth = 0; tuple && k >= 0; k--) {
+            if (sym_is(k, ")")) depth++;
+            else if (sym_is(k, "(") && --depth == 0) {
+                open = k;
+                break;
+            }
+        }
+        if (open >= 1 && id_at(open - 1)) {
+            std::string variant = tokens[open - 1].tok.text;
+            add_error(rules::code(Rule::gram_syntax_1), pos, "a binding in `" + word + "` takes one name, not a pattern",
+                      "a variant is taken apart by a `match`: `match v` with the arms `" + variant +
+                          "(a, _) => ...` and `_ => ...`",
+                      "");
+            return HeaderTail::Reported;
+        }
         add_error(rules::code(Rule::gram_syntax_1), pos, "a binding in `" + word + "` takes one name",
                   "bind the tuple to one name and take it apart on the block's first line: `" + word +
                       " t := e`, then `a, b := t`",
