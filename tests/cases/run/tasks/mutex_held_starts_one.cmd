@@ -1,0 +1,1 @@
+run mutex_held_starts.zyl
