@@ -350,9 +350,10 @@ static bool all_ints(const Ty& t, Cov cov) {
 // `bool`. Elsewhere such a name binds the value, or (Rust, Swift) compares
 // it with a constant of that name; here it can only be a variant. With the
 // scrutinee, a name of the program's constant is that comparison for sure;
-// a local's is one reading of two.
+// a local's is one reading of two. An arm with a guard already gets no fix:
+// a second `if` after the name's would not parse.
 static Diag name_on_value(Checker& c, const std::string& name, ast::Pos at, const Ty& t,
-                          const ast::Expr* scrutinee = nullptr) {
+                          const ast::Expr* scrutinee = nullptr, bool guarded = false) {
     auto* n = scrutinee ? std::get_if<ast::Expr::Name>(&scrutinee->v) : nullptr;
     std::string v = n ? n->name : "v";
     bool constant = c.const_ids.find(name) && !c.local(name), known = constant || c.local(name);
@@ -364,7 +365,7 @@ static Diag name_on_value(Checker& c, const std::string& name, ast::Pos at, cons
     Diag d = Diag::new_(rules::code(Rule::expr_match_4), at,
                         "`" + name + "` is a variant pattern, but the value matched is " + c.show(t))
                  .with_help(help);
-    if (n && known && n->name != name) {
+    if (n && known && n->name != name && !guarded) {
         std::vector<fix::Edit> e{fix::span(at, {at.line, at.col + int64_t(text::char_count(name))},
                                            "_ if " + v + " == " + name)};
         std::string title = "test `" + v + " == " + name + "` in a guard";
@@ -532,7 +533,7 @@ static std::optional<Binding> guard_binding(Checker& c, const ast::Expr& scrutin
     std::vector<ast::Pos> uses;
     bool plain = plain_uses(*arm.guard, v->name, uses);
     if (uses.empty()) return std::nullopt;
-    Diag d = name_on_value(c, v->name, v->pos, t, &scrutinee);
+    Diag d = name_on_value(c, v->name, v->pos, t, &scrutinee, true);
     auto* n = std::get_if<ast::Expr::Name>(&scrutinee.v);
     OrderedSet in_body;
     ast::block_names(arm.body, in_body);
@@ -812,7 +813,7 @@ Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& wa
                     break;
                 }
                 if (auto* v = std::get_if<P::Variant>(&arm.pat.v); v && !v->qualifier && !v->bindings) {
-                    c.push(name_on_value(c, v->name, v->pos, st, &*m.scrutinee));
+                    c.push(name_on_value(c, v->name, v->pos, st, &*m.scrutinee, bool(arm.guard)));
                     break;
                 }
                 literal_pattern(c, st, arm.pat, cov);
