@@ -219,6 +219,10 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (name == "join")
         if (auto v = map_join(*this, recv, args, npos)) return *v;
     if (auto v = slice_read(*this, recv, name, args, npos)) return *v;
+    {
+        LentScope lent_scope(*this);
+        if (auto lent = lent_recv(*this, recv, name, args)) return lower_method(*lent, name, npos, args, want);
+    }
     note_lent_recv(*this, recv, name, args);
     auto r = lower_value(recv, std::nullopt);
     lend_args = nullptr;

@@ -10,6 +10,7 @@
 #include "mir/lower/core/subsystems.hpp"
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/errors/traps.hpp"
+#include "mir/lower/own/unique.hpp"
 
 namespace zyl::mir {
 
@@ -134,6 +135,8 @@ int64_t Lower::add_site(const std::string& rule, SiteKind kind, const std::strin
     s.file = file;
     s.from = from;
     if (from >= 0) s.func = const_frame_func(const_frames.back().key);
+    if (!lent_frames.empty())
+        if (int64_t k = lent_site(*this, pos); k >= 0) s.func = lent_frames[k].func, s.from = lent_frames[k].site;
     sites.push_back(std::move(s));
     return (int64_t)sites.size() - 1;
 }

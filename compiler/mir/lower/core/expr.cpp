@@ -5,6 +5,7 @@
 #include "host/num.hpp"
 #include "ast/walk.hpp"
 #include "host/text.hpp"
+#include "mir/lower/own/unique.hpp"
 #include "mir/lower/collections/bytes.hpp"
 #include "mir/lower/calls/closures.hpp"
 #include "mir/lower/core/consts.hpp"
@@ -111,8 +112,17 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
             const auto& m = std::get<ast::Expr::Method>(e.v);
             return lw.lower_method(*m.recv, m.name, m.name_pos, m.args, want);
         }
-        case K::Member: return lower_member_expr(lw, std::get<ast::Expr::Member>(e.v), want);
+        case K::Member: {
+            LentScope lent_scope(lw);
+            if (auto r = lent_read(lw, e)) return lower_member_expr(lw, std::get<ast::Expr::Member>(r->v), want);
+            return lower_member_expr(lw, std::get<ast::Expr::Member>(e.v), want);
+        }
         case K::Index: {
+            LentScope lent_scope(lw);
+            if (auto r = lent_read(lw, e)) {
+                const auto& i = std::get<ast::Expr::Index>(r->v);
+                return lw.lower_index(*i.recv, *i.index, i.pos);
+            }
             const auto& i = std::get<ast::Expr::Index>(e.v);
             return lw.lower_index(*i.recv, *i.index, i.pos);
         }

@@ -239,7 +239,15 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
     defer_enter(*this);
     Val result{NO_VALUE, Ty::Unit()};
     for (size_t i = 0; i < body.size(); i++) {
-        const ast::Stmt& s = body[i];
+        // A binding of a getter's result reads the getter's place.
+        LentScope lent_scope(*this);
+        std::optional<ast::Stmt> lent;
+        if (const auto* l = std::get_if<ast::Stmt::Let>(&body[i].v); l && !l->mutable_ && !l->otherwise)
+            if (auto v = lent_chain(*this, l->value)) {
+                lent = body[i];
+                std::get<ast::Stmt::Let>(lent->v).value = std::move(*v);
+            }
+        const ast::Stmt& s = lent ? *lent : body[i];
         if (top) rest_at = i;
         // The statement's line is open while it is lowered (instr/instr.cpp).
         struct Open {
@@ -252,7 +260,7 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
             i += n - 1;
             continue;
         }
-        note_let_rest(*this, body, i);
+        note_let_rest(*this, body, i, s);
         note_take_rest(*this, body, i);
         if (fork_stmt(*this, body, i)) continue;
         stmt_hooks_before(*this, s);
@@ -322,7 +330,9 @@ void Lower::lower_stmt(const ast::Stmt& s) {
                     lower_par_for(*this, f, !f.is_par);
                 break;
             }
-            lower_for(*this, f.var, *f.iter, f.body, f.mutable_, f.pos);
+            LentScope lent_scope(*this);
+            auto lent = f.mutable_ ? std::nullopt : lent_chain(*this, *f.iter);
+            lower_for(*this, f.var, lent ? *lent : *f.iter, f.body, f.mutable_, f.pos);
             break;
         }
         case K::Break: {

@@ -1215,10 +1215,10 @@ bool returns_own_field(Lower& lw, const ast::Expr& e, const std::vector<ast::Stm
     return key && !lw.param_keys.has(*key) && lw.owned.has(lw.fn_name + "|" + *key);
 }
 
-void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at) {
+void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at, const ast::Stmt& here) {
     lw.let_mark.clear();
-    if (lw.opts.off("letshare") || at >= body.size() || body[at].kind() != ast::Stmt::Kind::Let) return;
-    const auto& s = std::get<ast::Stmt::Let>(body[at].v);
+    if (lw.opts.off("letshare") || at >= body.size() || here.kind() != ast::Stmt::Kind::Let) return;
+    const auto& s = std::get<ast::Stmt::Let>(here.v);
     if (s.mutable_) return;
     // `v := m.get(k) else ...` asks the same of the receiver's root.
     if (s.otherwise) {

@@ -2,6 +2,7 @@
 // The ownership topic's state of one round: unique owners and the locals
 // whose copies may become moves (own/).
 #include <cstdint>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +22,15 @@ struct Uniq {
     OrderedSet moving;                             // function key "#" index of `move` parameters
     std::vector<std::string> pending;              // owners waiting for the next defer scope
     std::vector<size_t> depths;                    // name scopes open at each defer scope
+};
+
+// A getter's call read as its place (own/lend.cpp): the positions of the
+// place's element reads, whose traps name the getter, and the call's frame.
+struct LentFrame {
+    std::set<std::pair<int64_t, int64_t>> at;
+    std::string func;
+    ast::Pos call;
+    int64_t site = -1;
 };
 
 struct OwnState {
@@ -57,6 +67,7 @@ struct OwnState {
     // Roots taken out of `movable` while a binding shares their storage:
     // the binding's scope depth and the root's entry.
     std::vector<std::pair<size_t, std::string>> let_pins;
+    std::vector<LentFrame> lent_frames;
     std::unordered_map<std::string, Ids> fn_moves;  // per function: noted copies
     // The record literal being lowered as a call's argument that the callee
     // only borrows (its argument list), and which of its fields may share

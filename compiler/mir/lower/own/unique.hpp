@@ -73,7 +73,7 @@ void gen_give_copies(Lower& lw);
 bool capture_shares(Lower& lw, const std::string& name, const std::string& key, const ast::Expr::Closure& lit);
 // A binding of a place rooted in an owned local that nothing after it in
 // its block changes may share the place's storage: marks it for bind_shared.
-void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at);
+void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at, const ast::Stmt& here);
 // Whether `v := m.get(k) else ...` may share the element with its map or
 // list when nothing after it changes the receiver (ZYL_OPT_OFF=getshare).
 bool get_shares(Lower& lw, const ast::Expr& value);
@@ -119,6 +119,23 @@ bool shares_frozen_field(Lower& lw, const ast::Expr& value);
 // record, may leave without a copy: the local dies as the function returns,
 // no field on the way may share another's storage, and no `defer` (none in
 // the open scopes, none among the statements of body) runs after it.
+// A getter's call, or a field or element path down from one, as the
+// getter's place (own/lend.cpp); a frame is kept for its traps until the
+// innermost LentScope ends.
+std::optional<ast::Expr> lent_chain(Lower& lw, const ast::Expr& e);
+// The same for a read whose value is plain (a number, a text): any use.
+std::optional<ast::Expr> lent_read(Lower& lw, const ast::Expr& e);
+// The receiver of a built-in read (`len`, `contains`) as a getter's place.
+std::optional<ast::Expr> lent_recv(Lower& lw, const ast::Expr& recv, const std::string& name,
+                                   const std::vector<ast::Arg>& args);
+// The frame of a lent getter whose element read stands at pos, or -1.
+int64_t lent_site(Lower& lw, const ast::Pos& pos);
+struct LentScope {
+    Lower& lw;
+    size_t n;
+    explicit LentScope(Lower& lw);
+    ~LentScope();
+};
 bool returns_own_field(Lower& lw, const ast::Expr& e, const std::vector<ast::Stmt>& body);
 // The loop variable of a `for` over a list that nothing in the body changes:
 // read-only and stable. Gives the entry of the root taken out of `movable`

@@ -1,0 +1,1 @@
+mir ../run/memory/getter_lend.zyl "$ZYL_ROOT/compiler/rt/native"

@@ -1,0 +1,1 @@
+run getter_lend.zyl
