@@ -141,7 +141,7 @@ WORDS+=",framelist"
 WORDS+=",lnonce,intwidth,pardeep,fdivpow2,parelemcall"
 WORDS+=",trigonce,setsized,tablanes,piecealloc,powquick"
 WORDS+=",withcalls,withsnap,withwalk,withgeneric,withelems,withprelog,withvalpush,withquietwalk,withpathcalls,viewroom,listenwake"
-WORDS+=",byteskip,negdisp,closurecalls,litextreme"
+WORDS+=",byteskip,negdisp,closurecalls,litextreme,parguess"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
