@@ -288,6 +288,10 @@ void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
     }
     std::vector<Saved> saved = save_written(lw, *plan, vals);
     int64_t chunk_work = plan->heavy ? HEAVY_CHUNK_WORK : work;
+    // Calls make the figure a guess, and their iterations may differ in cost
+    // by much: a negative figure asks par_start for chunks the workers share
+    // out as they finish, not one per worker.
+    if (!auto_ && plan->calls && !lw.opts.off("parguess")) chunk_work = -chunk_work;
     int64_t h = lw.call("rt.par_start",
                         {lw.konst(k, Ty::Int()), env, lo, hi, lw.konst(chunk_work, Ty::Int())}, Ty::Int());
     int64_t ok = lw.call("rt.par_wait", {h}, Ty::Bool());

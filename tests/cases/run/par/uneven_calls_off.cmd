@@ -1,0 +1,1 @@
+run uneven_calls.zyl
