@@ -128,7 +128,15 @@ needn't build. The corpora:
             `?.`, `?` and `else` chains, `match` nested in arms with guards
             on the outer bindings, `with` bodies calling generic and bounded
             functions, `par for` over a map's keys and values, and
-            interpolation of a value of every type; --shapes NAME,...
+            interpolation of a value of every type; bounded generic functions
+            called through closures given, given back and kept in lists,
+            methods of generic enums with payloads (recursive, with a type
+            parameter of their own, `mut self`), tuples of a generic enum
+            and a plain one matched under guards, defaults and labels on
+            methods of generic records, optional chains over maps of lists
+            of records, `?` in closures, local functions and holes given to
+            a generic failing function and generators handling failures,
+            and nested `with` over two mutexes in tasks; --shapes NAME,...
             takes only those (`closure_generics` for shape_closure_generics)
 With --within DIR,... (folders under tests/cases, such as run/traits, or
 bench/users for the programs of users there), the mutants and slips start
@@ -3334,6 +3342,384 @@ fn maybe@K(n int) int ! Bad@K
     return decls, body
 
 
+def shape_bounded_closures(rng, k):
+    # Generic functions under a trait bound called through closures: given
+    # to a generic function, given back by a bounded one, kept in a list
+    # beside a plain literal, and a default method reached through them.
+    decls = template('''trait Scored@K
+    fn score(self) int
+    fn badge(self) str
+        "s{self.score()}"
+
+struct Pl@K
+    name str
+    pts int
+
+impl Scored@K for Pl@K
+    fn score(self) int
+        self.pts
+
+impl Scored@K for int
+    fn score(self) int
+        self * 2
+
+fn best@K[T Scored@K](xs List[T]) int
+    mut b := -1
+    for x in xs
+        if x.score() > b
+            b = x.score()
+    b
+
+fn via@K[T](xs List[T], f fn(List[T]) int) int
+    f(xs)
+
+fn ranker@K[T Scored@K]() fn(List[T]) int
+    |xs| best@K(xs)
+
+fn badges@K[T Scored@K](xs List[T]) List[str]
+    xs.map(|x| x.badge())
+
+fn scaled@K[T Scored@K](by int) fn(T) int
+    |x| x.score() * by
+''', k)
+    body = template('''    ps@K := [Pl@K(name: "a", pts: @A), Pl@K(name: "b", pts: @B)]
+    print(via@K(ps@K, |xs| best@K(xs)))
+    print(via@K([@C, 1], |xs List[int]| best@K(xs) + 1))
+    r@K := ranker@K[Pl@K]()
+    print(r@K(ps@K))
+    f@K := |p Pl@K| best@K([p, p])
+    print(f@K(ps@K[0]))
+    print(badges@K(ps@K))
+    print(badges@K([5]))
+    s@K := scaled@K[int](3)
+    print([s@K(n) for n in [1, 2]])
+    print([g(ps@K) for g in [ranker@K[Pl@K](), |xs List[Pl@K]| xs.len()]])''', k, A=rng.randint(-5, 9), B=rng.randint(0, 9), C=rng.randint(-3, 9))
+    return decls, body
+
+
+def shape_generic_enum_methods(rng, k):
+    # Methods of generic enums with payloads: recursive ones, one with a
+    # type parameter of its own giving another instance, a `mut self` one
+    # that replaces the value, and guards on a payload.
+    decls = template('''enum Tree@K[T]
+    Leaf(v T)
+    Node(l Tree@K[T], r Tree@K[T])
+    Empty
+
+fn Tree@K.count(self) int
+    match self
+        Leaf(_) => 1
+        Node(l, r) => l.count() + r.count()
+        Empty => 0
+
+fn Tree@K.first(self) T?
+    match self
+        Leaf(v) => v
+        Node(l, r) => l.first() else return r.first()
+        Empty => none
+
+fn Tree@K.items(self) List[T]
+    match self
+        Leaf(v) => [v]
+        Node(l, r) =>
+            mut xs := l.items()
+            xs.extend(r.items())
+            xs
+        Empty => []
+
+fn Tree@K.map_to[U](self, f fn(T) U) Tree@K[U]
+    match self
+        Leaf(v) => Tree@K.Leaf(f(v))
+        Node(l, r) => Tree@K.Node(l: l.map_to(f), r: r.map_to(f))
+        Empty => Tree@K.Empty
+
+fn Tree@K.grow(mut self, v T)
+    self = Tree@K.Node(l: self, r: Tree@K.Leaf(v))
+
+enum Ev@K[T]
+    Got(v T, at int)
+    Lost(why str)
+
+fn Ev@K.or(self, d T) T
+    match self
+        Got(v, _) => v
+        Lost(_) => d
+
+fn Ev@K.label(self) str
+    match self
+        Got(v, at) if at > 3 => "late {v}"
+        Got(v, at) => "got {v}@{at}"
+        Lost(w) => "lost {w}"
+
+fn empty@K() Tree@K[str]
+    Tree@K.Empty
+''', k)
+    body = template('''    mut t@K := Tree@K.Node(l: Tree@K.Leaf(@A), r: Tree@K.Node(l: Tree@K.Empty, r: Tree@K.Leaf(@B)))
+    print(t@K.count())
+    print(t@K.first() else -1)
+    print(t@K.items())
+    s@K := t@K.map_to(|v int| "n{v}")
+    print(s@K.items())
+    t@K.grow(8)
+    print(t@K.items())
+    e@K := empty@K()
+    print(e@K.first() else "none")
+    print(e@K.count())
+    for ev in [Ev@K.Got(v: @C, at: @D), Ev@K.Lost(why: "w"), Ev@K.Got(v: 1, at: 0)]
+        print(ev.label())
+        print(ev.or(0))''', k, A=rng.randint(-5, 9), B=rng.randint(0, 9), C=rng.randint(0, 9), D=rng.randint(0, 6))
+    return decls, body
+
+
+def shape_generic_tuple_guards(rng, k):
+    # `match` on tuples of a generic enum and a plain one with guards over
+    # both payloads and an optional fallback, a tuple parameter matched
+    # whole, and an arm that compares a bound enum.
+    decls = template('''enum Op@K[T]
+    Some(v T)
+    Nil
+
+enum Car@K
+    Gone
+    Slow(speed int)
+    Fast(speed int, lane int)
+
+fn act@K(s Op@K[int], c Car@K, extra int?) str
+    match (s, c)
+        (Op@K.Nil, Car@K.Gone) => "empty"
+        (Op@K.Some(t), Car@K.Fast(sp, l)) if sp > t and l > 0 => "run {l}"
+        (Op@K.Some(t), Car@K.Slow(sp)) if t * sp > (extra else 4) => "go {t * sp}"
+        (Op@K.Some(t), _) if t < 2 => "brake"
+        (Op@K.Nil, Car@K.Fast(_, l)) => "lane {l}"
+        (_, Car@K.Slow(_)) => "slow"
+        _ => "wait"
+
+fn pick@K(p (Car@K, Op@K[str])) str
+    match p
+        (Car@K.Fast(a, b), Op@K.Some(w)) if a > b => "{w}{a}"
+        (Car@K.Slow(n), Op@K.Some(w)) => w.repeat(n % 3)
+        (c, Op@K.Nil) if c == Car@K.Gone => "gone"
+        _ => "-"
+''', k)
+    body = template('''    for s in [Op@K.Some(@A), Op@K.Nil, Op@K.Some(@B)]
+        for c in [Car@K.Gone, Car@K.Slow(3), Car@K.Fast(speed: 7, lane: 1)]
+            print(act@K(s, c, none))
+            print(act@K(s, c, @C))
+    ps@K := [(Car@K.Fast(speed: @D, lane: 2), Op@K.Some("x")), (Car@K.Slow(4), Op@K.Some("y")), (Car@K.Gone, Op@K[str].Nil)]
+    print([pick@K(p) for p in ps@K])''', k, A=rng.randint(0, 6), B=rng.randint(0, 6), C=rng.randint(0, 30), D=rng.randint(0, 5))
+    return decls, body
+
+
+def shape_generic_method_labels(rng, k):
+    # Defaults and labels on methods of generic records: arguments given by
+    # position, by label in any order and left out, a method with a type
+    # parameter of its own, and calls on list elements.
+    decls = template('''struct Ring@K[T]
+    items List[T]
+    cap int
+
+fn Ring@K.put(mut self, x T, times int = 1, front bool = false)
+    mut n := times
+    while n > 0
+        n -= 1
+        self.items.insert(if front then 0 else self.items.len(), x)
+    while self.items.len() > self.cap
+        self.items.remove_at(0)
+
+fn Ring@K.peek(self, d T, at int = 0) T
+    self.items.get(at) else d
+
+fn Ring@K.show(self, sep str = ",", pre str = "") str
+    body := ["{x}" for x in self.items].join(sep)
+    "{pre}{body}"
+
+fn Ring@K.pick[U](self, f fn(T) U, skip int = 0) List[U]
+    mut out := List[U]()
+    for i, x in self.items.enumerate()
+        if i >= skip
+            out.push(f(x))
+    out
+
+struct Pair@K[A, B]
+    a A
+    b B
+
+fn Pair@K.with_a(self, a A, keep bool = true) Pair@K[A, B]
+    if keep
+        return self
+    Pair@K(a: a, b: self.b)
+''', k)
+    body = template('''    mut r@K := Ring@K[int](items: [], cap: @A)
+    r@K.put(2)
+    r@K.put(3, times: @B)
+    r@K.put(x: 9, front: true)
+    r@K.put(1, front: true, times: 3)
+    print(r@K.show())
+    print(r@K.show(pre: "r=", sep: " "))
+    print(r@K.peek(-1))
+    print(r@K.peek(at: 99, d: -1))
+    print(r@K.pick(|v| v * 2, skip: @C))
+    print(r@K.pick(skip: 2, f: |v| v > 1))
+    mut w@K := Ring@K[str](items: ["a"], cap: 2)
+    w@K.put("b", times: 2)
+    print(w@K.show(sep: "|"))
+    print(w@K.pick(|s| s.len()))
+    p@K := Pair@K(a: 1, b: "x")
+    print(p@K.with_a(5).a)
+    print(p@K.with_a(keep: false, a: 6).a)
+    rs@K := [Ring@K[int](items: [1], cap: 1), r@K]
+    print([x.show(pre: ">") for x in rs@K])''', k, A=rng.randint(1, 6), B=rng.randint(0, 3), C=rng.randint(0, 4))
+    return decls, body
+
+
+def shape_map_list_chains(rng, k):
+    # Optional chains over maps of lists of records with optional fields,
+    # and a map of lists of maps of optionals read through `else none`.
+    decls = template('''struct It@K
+    name str
+    tag str?
+    subs List[int]
+
+struct Db@K
+    by Map[str, List[It@K]]
+    nested Map[str, List[Map[str, It@K?]]]
+
+fn find@K(d Db@K, k str, i int) It@K?
+    d.by.get(k)?.get(i)
+
+fn tag_len@K(d Db@K, k str, i int) int?
+    find@K(d, k, i)?.tag?.len()
+
+fn deep@K(d Db@K, k str, i int, j str) int
+    (d.nested.get(k)?.get(i)?.get(j) else none)?.subs.first() else -1
+''', k)
+    body = template('''    a@K := It@K(name: "a", tag: @TAG, subs: [@A, 5])
+    b@K := It@K(name: "b", tag: none, subs: [])
+    d@K := Db@K(by: {"x": [a@K, b@K], "y": []}, nested: {"n": [{"p": a@K, "q": none}], "m": []})
+    for k in ["x", "y", "z"]
+        for i in 0..3
+            print("{k}{i} {find@K(d@K, k, i)?.name else "-"} {tag_len@K(d@K, k, i) else -1}")
+    print(deep@K(d@K, "n", 0, "p"))
+    print(deep@K(d@K, "n", 0, "q"))
+    print(deep@K(d@K, "n", 1, "p"))
+    print(deep@K(d@K, "m", 0, "p"))
+    print(d@K.by.get("x")?.last()?.subs.last() else 0)
+    print(d@K.by["x"].first()?.tag else "untagged")''', k, A=rng.randint(0, 9), TAG=rng.choice(['"tt"', '""', 'none']))
+    return decls, body
+
+
+def shape_try_closures_gens(rng, k):
+    # Errors passed on by `?` inside closures and local functions given to a
+    # generic failing function, in interpolation holes, and generators
+    # that handle a failure with `continue` or yield `none` for it.
+    decls = template('''error enum Pe@K
+    Bad(s str)
+    Neg(n int)
+
+fn num@K(s str) int ! Pe@K
+    n := s.to_int() else return Pe@K.Bad(s: s)
+    if n < 0
+        return Pe@K.Neg(n: n)
+    n
+
+fn nums@K(xs List[str]) Seq[int]
+    for x in xs
+        n := num@K(x) else continue
+        yield n
+
+fn good@K(xs List[str]) Seq[int?]
+    for x in xs
+        n := num@K(x) else
+            yield none
+            continue
+        yield n
+
+fn sum@K(xs List[str]) int ! Pe@K
+    mut t := 0
+    for x in xs
+        t += num@K(x)?
+    for n in nums@K(xs)
+        t += n
+    t
+
+fn via@K[T](xs List[str], f fn(str) T ! Pe@K) List[T] ! Pe@K
+    mut out := List[T]()
+    for x in xs
+        out.push(f(x)?)
+    out
+''', k)
+    body = template('''    print(sum@K(["1", @W]) else -1)
+    v@K := sum@K(["1", "x"]) else e
+        match e
+            Pe@K.Bad(s) => s.len()
+            Pe@K.Neg(n) => n
+    print(v@K)
+    print([x else -1 for x in good@K(["1", "y", "-2"])])
+    dbl@K := |s str| num@K(s)? * 2
+    print(via@K(["3", "4"], dbl@K) else [])
+    print(via@K(["3", @W], dbl@K) else [0])
+    both@K := |s str| "{num@K(s)?}/{num@K("{s}0")?}"
+    print(via@K(["5"], both@K) else ["?"])
+    fn loc@K(s str) !int
+        num@K(s)? + 1
+    print(via@K(["8", "9"], loc@K) else [])''', k, W=rng.choice(['"2"', '"x"', '"-4"', '"07"']))
+    return decls, body
+
+
+def shape_two_mutexes(rng, k):
+    # Nested `with` blocks over two mutexes: fields of a record reached by
+    # tasks through a method, and two mutexes of a list and a map taken in
+    # one order by tasks that leave the loop by `break`.
+    decls = template('''struct Bank@K
+    names Mutex[Map[str, int]]
+    log Mutex[List[str]]
+
+fn Bank@K.move(self, who str, n int) int
+    mut left := 0
+    with self.names as mut m
+        with self.log as mut l
+            m[who] = (m.get(who) else 0) + n
+            l.push("{who}+{n}")
+            left = m[who]
+    left
+
+fn move@K(b Bank@K, who str, n int) int
+    b.move(who, n)
+
+fn pour@K(a Mutex[List[int]], b Mutex[Map[int, int]], k int) int
+    mut got := 0
+    for i in 0..3
+        with a as mut xs
+            with b as mut m
+                if xs.len() > 20
+                    break
+                xs.push(k * 10 + i)
+                m[k] = (m.get(k) else 0) + i
+                got += 1
+    got
+''', k)
+    body = template('''    bk@K := Bank@K(names: Mutex(Map[str, int]()), log: Mutex(List[str]()))
+    mut g@K := TaskGroup[int]()
+    for i in 0..@A
+        g@K.add(spawn move@K(bk@K, ["x", "y"][i % 2], i + 1))
+    rs@K := g@K.wait_all() else return
+    print(rs@K.len())
+    nm@K := bk@K.names.get()
+    print("{nm@K.get("x") else 0} {nm@K.get("y") else 0}")
+    print(bk@K.log.get().len())
+    a@K := Mutex(List[int]())
+    b@K := Mutex(Map[int, int]())
+    mut h@K := TaskGroup[int]()
+    for k in 0..@B
+        h@K.add(spawn pour@K(a@K, b@K, k))
+    print((h@K.wait_all() else []).sum())
+    with a@K as mut xs
+        with b@K as mut m
+            xs.sort()
+            print("{xs.len()} {m.len()} {m.values().sum()}")''', k, A=rng.randint(1, 5), B=rng.randint(1, 4))
+    return decls, body
+
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
@@ -3359,7 +3745,9 @@ SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, sha
           shape_closure_holders, shape_nested_generic_maps, shape_bounded_methods, shape_defaults_through_generics,
           shape_closures_in_fields, shape_optional_layers, shape_method_labels, shape_with_spawn_methods,
           shape_assoc_layers, shape_loop_closure_lists, shape_result_chains, shape_nested_match_binds,
-          shape_with_generic, shape_par_maps, shape_interp_types]
+          shape_with_generic, shape_par_maps, shape_interp_types, shape_bounded_closures, shape_generic_enum_methods,
+          shape_generic_tuple_guards, shape_generic_method_labels, shape_map_list_chains, shape_try_closures_gens,
+          shape_two_mutexes]
 
 
 def shape_programs():

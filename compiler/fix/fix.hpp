@@ -26,6 +26,8 @@ bool sure_rule(const std::string& rule);
 bool is_sure(const std::string& rule, const std::string& title);
 // The title of a colon slice's fix when a bound is known only at run time.
 // The title of a `switch`'s fix when its cases stop at `break` or fall through.
+// `x??.f` made `x? ?.f`: the outer absence then leaves the function.
+inline constexpr const char* DOUBLE_CHAIN_UNSURE = " (an absent outer value then leaves the function)";
 // Rust's `V(..)`, which a variant's name alone says.
 inline constexpr const char* REST_PATTERN = "write the variant's name alone";
 inline constexpr const char* SWITCH_UNSURE = "write `match` (its arms neither fall through nor stop at `break`)";

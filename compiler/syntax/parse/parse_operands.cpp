@@ -430,7 +430,17 @@ OptExpr Parser::postfix_step(Expr&& e, bool& done) {
         const Tok& after = peek_at(2);
         bool ends = after.tag == TokTag::Newline || after.tag == TokTag::Eof || after.tag == TokTag::Dedent ||
                     sym_at_is(2, ")") || sym_at_is(2, "]") || sym_at_is(2, "}") || sym_at_is(2, ",");
-        if (ends) {
+        // `x??.f`: a chain through both optionals, never a fallback; `x? ?.f`
+        // leaves the function where the outer one is absent, which a
+        // fallback after the chain may have been meant to give.
+        if (sym_at_is(2, ".") && touches(i + 2)) {
+            std::string title = std::string("write `? ?`") + fix::DOUBLE_CHAIN_UNSURE;
+            error_fix(rules::code(Rule::gram_foreign_1), q, "ZYL has no `??`",
+                      "to chain through an optional inside an optional, pass on the outer absence and chain the "
+                      "inner: `x? ?.field` (in a function that gives an optional), or give the outer a fallback: "
+                      "`(x else none)?.field`",
+                      title, {fix::span(q, ast::Pos{q.line, q.col + 2}, "? ?")});
+        } else if (ends) {
             error_fix(rules::code(Rule::gram_foreign_1), q, "ZYL has no `??`",
                       "to pass on the absence of an optional inside an optional, write `? ?`; the fallback of an "
                       "optional is `else`: `x else d`",
