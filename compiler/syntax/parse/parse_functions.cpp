@@ -344,7 +344,7 @@ std::optional<ast::FnDecl> Parser::function(const ast::Within& within) {
     return f;
 }
 
-std::optional<ast::FnDecl> Parser::attributed_function() {
+std::optional<ast::FnDecl> Parser::attributed_function(const ast::Within& within) {
     std::vector<ast::Attr> attrs;
     while (at_sym("@")) {
         i++;
@@ -386,15 +386,17 @@ std::optional<ast::FnDecl> Parser::attributed_function() {
     }
     // `pub` between the attributes and `fn`: a module's function that carries
     // attributes (`@deprecated`, `@inline`) can be public too.
-    bool is_pub = at_kw("pub") && fn_word_at(1);
+    bool top = within.kind() == ast::Within::Kind::TopLevel;
+    bool is_pub = top && at_kw("pub") && fn_word_at(1);
     if (is_pub) i++;
+    if (!top && at_kw("pub")) member_pub("trait and `impl` methods");
     if (!(at_kw("fn") || (at_kw("unsafe") && kw_at_is(1, "fn")) || at_extern_fn())) {
         add_error(rules::code(Rule::gram_attr_2), here(), rules::message(Rule::gram_attr_2),
                   "write `@test fn name()` or put the function on the next line");
         skip_statement();
         return std::nullopt;
     }
-    auto f = function(ast::Within{ast::Within::TopLevel{}});
+    auto f = function(within);
     if (!f) return std::nullopt;
     if (is_pub) public_lines.insert(f->pos.line);
     attrs.insert(attrs.end(), f->attrs.begin(), f->attrs.end());

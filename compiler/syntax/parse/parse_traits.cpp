@@ -91,6 +91,10 @@ std::vector<int64_t> Parser::fn_block(const ast::Within& within, std::string_vie
             } else {
                 skip_statement();
             }
+        } else if (at_sym("@")) {
+            // A method carries attributes as a function does: the catch-all
+            // warning's help offers `@allow` for the method it is in.
+            if (auto f = attributed_function(within)) out.push_back(add_fn(*this, std::move(*f)));
         } else {
             unexpected("a method (`fn ...`) in " + std::string(after), rules::code(Rule::trait_decl_1));
             skip_statement();

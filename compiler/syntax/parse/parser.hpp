@@ -411,7 +411,7 @@ public:
     // Functions.
     std::optional<ast::FnDecl> function_inner(const ast::Within& within);
     std::optional<ast::FnDecl> function(const ast::Within& within);
-    std::optional<ast::FnDecl> attributed_function();
+    std::optional<ast::FnDecl> attributed_function(const ast::Within& within = ast::Within{ast::Within::TopLevel{}});
     // Token n starts a function after its visibility: `fn`, `unsafe fn` or `extern`.
     bool fn_word_at(int64_t n) const {
         return kw_at_is(n, "fn") || (kw_at_is(n, "unsafe") && kw_at_is(n + 1, "fn")) || kw_at_is(n, "extern");
