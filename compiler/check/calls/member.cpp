@@ -334,8 +334,17 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
     } else if (t.is(K::Opt) && !t.args.empty() && has_field(c, t.args[0], n)) {
         // The field is the present value's: the optional is taken apart first.
         std::string x = short_text(recv).value_or("x");
-        d = d.with_help("a value that can be `none` has no fields yet: get the value first, `v := " + x +
-                        " else default` or `v := " + x + " else return`, then read `v." + n + "`");
+        // `f()?.v` of a `T? ! E`: the `?` passed the failure on, and what
+        // it leaves is still optional.
+        auto* tried = std::get_if<ast::Expr::Try>(&recv.v);
+        if (tried && !tried->context) {
+            x = short_text(*tried->expr).value_or("f()") + "?";
+            d = d.with_help("`" + x + "` passes the failure on and leaves " + c.show(t) +
+                            ", which may still be `none`: chain through it as well, `(" + x + ")?." + n +
+                            "`, or give a fallback, `(" + x + " else d)." + n + "`");
+        } else
+            d = d.with_help("a value that can be `none` has no fields yet: get the value first, `v := " + x +
+                            " else default` or `v := " + x + " else return`, then read `v." + n + "`");
     } else {
         d = d.with_help("only structs have fields; the built-in types have methods, written with `()`");
     }

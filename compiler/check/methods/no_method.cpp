@@ -849,7 +849,9 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
                 std::any_of(t.methods.begin(), t.methods.end(), [&](int64_t f) { return c.prog.fns[size_t(f)].name == name; }))
                 having.push_back(t.name);
         const std::string& p = c.tparams[size_t(rt.index)].name;
-        return done(d.with_help("a type parameter has only the methods of its constraints; add one, e.g. `[" + p + " " +
+        auto decl = owner_declaring(c, p);
+        std::string where = decl ? " where `" + decl->first + "` declares it, `" + decl->second + " " + decl->first + "[" : ", e.g. `[";
+        return done(d.with_help("a type parameter has only the methods of its constraints; add one" + where + p + " " +
                                 (having.size() == 1 ? having[0] : std::string("Trait")) + "]`" +
                                 (having.size() > 1 ? " (`" + name + "` is declared by " + list_names(having) + ")" : "")));
     }

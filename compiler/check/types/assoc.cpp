@@ -9,6 +9,21 @@
 
 namespace zyl::check {
 
+std::optional<std::pair<std::string, std::string>> owner_declaring(const Checker& c, const std::string& tn) {
+    if (c.cur_fn < 0 || size_t(c.cur_fn) >= c.prog.fns.size()) return std::nullopt;
+    const ast::FnDecl& f = c.prog.fns[size_t(c.cur_fn)];
+    if (!f.owner) return std::nullopt;
+    for (const auto& g : f.generics)
+        if (g.name == tn) return std::nullopt;
+    const TypeDef* d = c.type_defs.find(f.owner->name);
+    if (!d) return std::nullopt;
+    bool is_struct = d->kind == TypeDef::Kind::DStruct;
+    const auto& gs = is_struct ? c.prog.structs[size_t(d->index)].generics : c.prog.enums[size_t(d->index)].generics;
+    for (const auto& g : gs)
+        if (g.name == tn) return std::pair<std::string, std::string>{f.owner->name, is_struct ? "struct" : "enum"};
+    return std::nullopt;
+}
+
 using K = Ty::Kind;
 
 std::optional<int64_t> trait_method(const Checker& c, int64_t t, const std::string& n) {
@@ -59,7 +74,12 @@ std::optional<Ty> param_assoc_call(Checker& c, const std::string& tn, const std:
         help = "`Self` here is any type that implements `" + c.prog.traits[size_t(bounds[0])].name +
                "`; declare `fn " + n + "(...)` without `self` in the trait to call it";
     } else if (offered) {
-        help = "add the bound `" + c.prog.traits[size_t(*offered)].name + "` to `" + tn + "`, whose trait declares `fn " + n + "`";
+        const std::string& tr = c.prog.traits[size_t(*offered)].name;
+        help = "add the bound `" + tr + "` to `" + tn + "`, whose trait declares `fn " + n + "`";
+        // A method's `T` of its type's brackets takes its bounds there only.
+        if (auto decl = owner_declaring(c, tn))
+            help = "add the bound `" + tr + "` to `" + tn + "` where `" + decl->first + "` declares it: `" + decl->second +
+                   " " + decl->first + "[" + tn + " " + tr + "]`, whose trait declares `fn " + n + "`";
     } else if (bounds.empty()) {
         help = "add a bound whose trait declares `fn " + n + "(...)`: `[" + tn + " Trait]`";
     } else {

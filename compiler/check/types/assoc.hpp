@@ -17,4 +17,8 @@ std::optional<Ty> impl_assoc_call(Checker& c, const TypeDef& d, const std::optio
                                   const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
                                   const std::optional<Ty>& expect);
 
+// The type and its kind (`struct`, `enum`) whose brackets declare the type
+// parameter `tn` of the method being checked, when the method itself does not.
+std::optional<std::pair<std::string, std::string>> owner_declaring(const Checker& c, const std::string& tn);
+
 }  // namespace zyl::check
