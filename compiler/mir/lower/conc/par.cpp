@@ -16,6 +16,7 @@
 #include "mir/lower/core/subsystems.hpp"
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/core/tree.hpp"
+#include "mir/lower/own/unique.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
@@ -198,7 +199,7 @@ void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
     if (!plan) {
         if (!auto_) warn_in_order(lw, f);
         else note_in_order(lw, f, lw.tk.why);
-        lower_for(lw, f.var, *f.iter, f.body, false, f.pos);
+        lower_for_lent(lw, f);
         return;
     }
     int64_t most = cost_add(plan->work, plan->slow);
@@ -216,7 +217,7 @@ void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
             why = "it is an inner loop over a range too short for the pool";
         if (!why.empty()) {
             note_in_order(lw, f, why);
-            lower_for(lw, f.var, *f.iter, f.body, false, f.pos);
+            lower_for_lent(lw, f);
             return;
         }
     }

@@ -282,7 +282,12 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
                 continue;
             }
         }
+        bool kept = note_kept_record(*this, body, i, s);
         lower_stmt(s);
+        if (kept) {
+            lend_args = nullptr;
+            kept_record_bound(*this, std::get<ast::Stmt::Let>(s.v).name);
+        }
         stmt_hook_after(*this, s);
     }
     defer_exit(*this);
@@ -330,9 +335,10 @@ void Lower::lower_stmt(const ast::Stmt& s) {
                     lower_par_for(*this, f, !f.is_par);
                 break;
             }
-            LentScope lent_scope(*this);
-            auto lent = f.mutable_ ? std::nullopt : lent_chain(*this, *f.iter);
-            lower_for(*this, f.var, lent ? *lent : *f.iter, f.body, f.mutable_, f.pos);
+            if (f.mutable_)
+                lower_for(*this, f.var, *f.iter, f.body, true, f.pos);
+            else
+                lower_for_lent(*this, f);
             break;
         }
         case K::Break: {

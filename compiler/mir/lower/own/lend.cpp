@@ -8,9 +8,11 @@
 // A trap of an element read keeps the getter's frame (add_site).
 #include <set>
 
+#include "ast/walk.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/lower/control/control.hpp"
 #include "mir/lower/errors/errors.hpp"
 #include "mir/lower/errors/traps.hpp"
 #include "mir/lower/own/unique.hpp"
@@ -153,12 +155,12 @@ std::optional<ast::Expr> lent_read(Lower& lw, const ast::Expr& e) {
     while (x->kind() == K::Member || x->kind() == K::Index)
         x = x->kind() == K::Member ? &*std::get<ast::Expr::Member>(x->v).recv : &*std::get<ast::Expr::Index>(x->v).recv;
     if (x == &e || x->kind() != K::Method || lw.opts.off("getterlend")) return std::nullopt;
-    auto t = static_ty(lw, e);
-    if (!t || !plain_value(*t)) return std::nullopt;
     size_t frames = lw.lent_frames.size();
     auto out = lent_chain(lw, e);
-    if (!out) lw.lent_frames.resize(frames);
-    return out;
+    auto t = out ? path_ty(lw, *out) : std::nullopt;
+    if (t && plain_value(*t)) return out;
+    lw.lent_frames.resize(frames);
+    return std::nullopt;
 }
 
 std::optional<ast::Expr> lent_recv(Lower& lw, const ast::Expr& recv, const std::string& name,
@@ -172,9 +174,245 @@ std::optional<ast::Expr> lent_recv(Lower& lw, const ast::Expr& recv, const std::
     if (x->kind() != K::Method) return std::nullopt;
     for (const auto& a : args)
         if (a.label || a.param || a.mutable_ || a.moved || !plain_arg(lw, a.value)) return std::nullopt;
-    auto t = static_ty(lw, recv);
-    if (!t || !tag_in(*t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Str})) return std::nullopt;
-    return lent_chain(lw, recv);
+    size_t frames = lw.lent_frames.size();
+    auto out = lent_chain(lw, recv);
+    auto t = out ? path_ty(lw, *out) : std::nullopt;
+    if (t && tag_in(*t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Str})) return out;
+    lw.lent_frames.resize(frames);
+    return std::nullopt;
+}
+
+void lower_for_lent(Lower& lw, const ast::Stmt::For& f) {
+    LentScope lent_scope(lw);
+    auto lent = lent_chain(lw, *f.iter);
+    lower_for(lw, f.var, lent ? *lent : *f.iter, f.body, false, f.pos);
+}
+
+namespace {
+
+bool names_var(const ast::Expr& e, const std::string& var, int depth);
+bool names_var(const ast::Stmt& s, const std::string& var, int depth) {
+    if (depth > ast::WALK_DEPTH_LIMIT) return true;
+    return ast::for_each_child(
+        s, [&](const ast::Expr& x) { return names_var(x, var, depth + 1); },
+        [&](const ast::Stmt& x) { return names_var(x, var, depth + 1); });
+}
+bool names_var(const ast::Expr& e, const std::string& var, int depth) {
+    if (depth > ast::WALK_DEPTH_LIMIT) return true;
+    if (const auto* n = std::get_if<ast::Expr::Name>(&e.v); n && n->name == var) return true;
+    return ast::for_each_child(
+        e, [&](const ast::Expr& x) { return names_var(x, var, depth + 1); },
+        [&](const ast::Stmt& x) { return names_var(x, var, depth + 1); });
+}
+
+// What the walk of a record's uses carries: its type, its name (`self` in
+// its methods), the fields that hold the borrowed storage, the methods seen.
+struct Kept {
+    std::string s;
+    std::string var;
+    std::set<std::string> lent;
+    std::set<std::string> seen;
+};
+
+// The type of a path from var through a lent field, by the fields'
+// declared types; none for a path that is no such place.
+std::optional<Ty> lent_path(Lower& lw, const Kept& k, const ast::Expr& e, bool& through) {
+    switch (e.kind()) {
+        case K::Name:
+            if (std::get<ast::Expr::Name>(e.v).name != k.var) return std::nullopt;
+            return Ty::Struct(k.s);
+        case K::Member: {
+            const auto& m = std::get<ast::Expr::Member>(e.v);
+            auto t = lent_path(lw, k, *m.recv, through);
+            if (!t || t->tag != TyTag::Struct) return std::nullopt;
+            if (m.recv->kind() == K::Name && k.lent.count(m.name)) through = true;
+            const auto* slots = lw.structs.find(t->n);
+            if (!slots) return std::nullopt;
+            for (const auto& sl : *slots)
+                if (sl.first == m.name) return sl.second;
+            return std::nullopt;
+        }
+        case K::Index: {
+            auto t = lent_path(lw, k, *std::get<ast::Expr::Index>(e.v).recv, through);
+            if (!t) return std::nullopt;
+            if (t->tag == TyTag::List) return t->e();
+            if (t->tag == TyTag::Map) return t->v();
+            return std::nullopt;
+        }
+        default: return std::nullopt;
+    }
+}
+
+// Whether e is a place from var through a lent field (or may be one).
+bool through_lent(Lower& lw, const Kept& k, const ast::Expr& e) {
+    const ast::Expr* x = &e;
+    while (x->kind() == K::Member || x->kind() == K::Index)
+        x = x->kind() == K::Member ? &*std::get<ast::Expr::Member>(x->v).recv : &*std::get<ast::Expr::Index>(x->v).recv;
+    if (x->kind() != K::Name || std::get<ast::Expr::Name>(x->v).name != k.var) return false;
+    bool through = false;
+    auto t = lent_path(lw, k, e, through);
+    return through || !t;
+}
+
+// The built-in reads that leave their receiver as it was.
+bool builtin_read(const std::string& name) {
+    static const std::set<std::string> names{
+        "len",   "is_empty", "get",   "get_or", "first",   "last",     "contains", "index_of", "keys",
+        "values", "sorted",  "reversed", "join", "sum",   "min",      "max",      "count",    "to_str",
+        "slice", "enumerate", "any",  "all",    "map",     "filter",   "find",     "chars",    "starts_with",
+        "ends_with", "split", "trim"};
+    return names.count(name) > 0;
+}
+
+bool kept_method(Lower& lw, Kept& k, const std::string& name);
+
+// A method called on a place through a lent field that leaves it as it was.
+bool reads_lent(Lower& lw, const Kept& k, const ast::Expr::Method& m) {
+    bool through = false;
+    auto t = lent_path(lw, k, *m.recv, through);
+    if (!t) return false;
+    if (t->tag == TyTag::Struct || t->tag == TyTag::Enum) {
+        const ast::FnDecl* f = lw.fn_decl.find(t->n + "." + m.name);
+        if (!f) f = lw.fn_decl.find(t->n + "." + m.name);
+        return f && f->receiver && !f->receiver->mutable_ && !f->receiver->moved;
+    }
+    return tag_in(*t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Str, TyTag::Int, TyTag::Float, TyTag::Bool,
+                       TyTag::Char, TyTag::Tuple}) &&
+           builtin_read(m.name);
+}
+
+bool kept_args(Lower& lw, Kept& k, const std::vector<ast::Arg>& args, int depth);
+
+// Whether the record k.var, holding a borrowed parameter's storage in its
+// lent fields, is named in e only as the root of a field path or as the
+// receiver of a method of its type that does the same with `self`: no copy
+// of the whole record, which would share that storage, leaves, nothing
+// captures it, and nothing changes a place through a lent field.
+bool kept_in(Lower& lw, Kept& k, const ast::Expr& e, int depth);
+bool kept_in(Lower& lw, Kept& k, const ast::Stmt& st, int depth) {
+    if (depth > ast::WALK_DEPTH_LIMIT) return false;
+    switch (st.kind()) {
+        case ast::Stmt::Kind::LocalFn: return !names_var(st, k.var, 0);
+        case ast::Stmt::Kind::Assign:
+            if (through_lent(lw, k, *std::get<ast::Stmt::Assign>(st.v).target)) return false;
+            break;
+        case ast::Stmt::Kind::For: {
+            const auto& f = std::get<ast::Stmt::For>(st.v);
+            if (f.mutable_ && through_lent(lw, k, *f.iter)) return false;
+            break;
+        }
+        case ast::Stmt::Kind::With:
+        case ast::Stmt::Kind::Unsafe:
+        case ast::Stmt::Kind::Select: return !names_var(st, k.var, 0);
+        default: break;
+    }
+    return !ast::for_each_child(
+        st, [&](const ast::Expr& x) { return !kept_in(lw, k, x, depth + 1); },
+        [&](const ast::Stmt& x) { return !kept_in(lw, k, x, depth + 1); });
+}
+bool kept_in(Lower& lw, Kept& k, const ast::Expr& e, int depth) {
+    if (depth > ast::WALK_DEPTH_LIMIT) return false;
+    switch (e.kind()) {
+        case K::Name: return std::get<ast::Expr::Name>(e.v).name != k.var;
+        case K::Member: {
+            const auto& m = std::get<ast::Expr::Member>(e.v);
+            if (m.recv->kind() == K::Name && std::get<ast::Expr::Name>(m.recv->v).name == k.var) return true;
+            break;
+        }
+        case K::Method: {
+            const auto& m = std::get<ast::Expr::Method>(e.v);
+            if (!kept_args(lw, k, m.args, depth)) return false;
+            if (m.recv->kind() == K::Name && std::get<ast::Expr::Name>(m.recv->v).name == k.var)
+                return kept_method(lw, k, m.name);
+            if (through_lent(lw, k, *m.recv) && !reads_lent(lw, k, m)) return false;
+            return kept_in(lw, k, *m.recv, depth + 1);
+        }
+        case K::Call: {
+            const auto& c = std::get<ast::Expr::Call>(e.v);
+            if (!kept_args(lw, k, c.args, depth)) return false;
+            // In a method a bare method name calls it on `self`.
+            if (k.var == "self" && c.callee->kind() == K::Name &&
+                lw.fn_decl.has(k.s + "." + std::get<ast::Expr::Name>(c.callee->v).name) &&
+                !kept_method(lw, k, std::get<ast::Expr::Name>(c.callee->v).name))
+                return false;
+            return kept_in(lw, k, *c.callee, depth + 1);
+        }
+        case K::Closure: return !names_var(e, k.var, 0);
+        case K::Unary:
+            if (std::get<ast::Expr::Unary>(e.v).op == ast::UnOp::Spawn) return !names_var(e, k.var, 0);
+            break;
+        default: break;
+    }
+    if (ast::yield_operand(e)) return !names_var(e, k.var, 0);
+    return !ast::for_each_child(
+        e, [&](const ast::Expr& x) { return !kept_in(lw, k, x, depth + 1); },
+        [&](const ast::Stmt& x) { return !kept_in(lw, k, x, depth + 1); });
+}
+
+bool kept_args(Lower& lw, Kept& k, const std::vector<ast::Arg>& args, int depth) {
+    for (const auto& a : args) {
+        if ((a.mutable_ || a.moved) && (through_lent(lw, k, a.value) || names_var(a.value, k.var, 0))) return false;
+        if (!kept_in(lw, k, a.value, depth + 1)) return false;
+    }
+    return true;
+}
+
+bool kept_method(Lower& lw, Kept& k, const std::string& name) {
+    std::string key = k.s + "." + name;
+    const ast::FnDecl* f = lw.fn_decl.find(key);
+    if (!f || !f->body || f->ext || !f->receiver || f->receiver->moved || !f->generics.empty() ||
+        lw.dispatch_fns.find(key))
+        return false;
+    if (!k.seen.insert(key).second) return true;
+    std::string var = std::exchange(k.var, "self");
+    bool ok = true;
+    for (const auto& st : *f->body)
+        ok = ok && kept_in(lw, k, st, 0);
+    k.var = var;
+    return ok;
+}
+
+}  // namespace
+
+bool note_kept_record(Lower& lw, const std::vector<ast::Stmt>& body, size_t at, const ast::Stmt& here) {
+    const auto* l = std::get_if<ast::Stmt::Let>(&here.v);
+    if (!l || l->otherwise || l->value.kind() != K::Call || lw.opts.off("paramlend") || lw.cells || lw.in_rt ||
+        lw.mut_walks > 0 || !lw.loops.empty() || !lw.self_ty.empty())
+        return false;
+    const auto& c = std::get<ast::Expr::Call>(l->value.v);
+    if (c.callee->kind() != K::Name) return false;
+    const std::string& n = std::get<ast::Expr::Name>(c.callee->v).name;
+    auto s = lw.lookup(n) ? std::nullopt : lw.type_key(n);
+    if (!s || !lw.structs.find(*s) || is_uniq(lw, Ty::Struct(*s))) return false;
+    // Fields given a parameter the function only borrows: nothing changes
+    // that storage while the function runs.
+    std::vector<bool> lent(c.args.size(), false);
+    bool any = false;
+    for (size_t j = 0; j < c.args.size(); ++j) {
+        const auto& a = c.args[j];
+        if (!a.label || a.mutable_ || a.moved || a.value.kind() != K::Name || !held_param_place(lw, a.value)) continue;
+        // Each field apart: one the rest changes is copied, the others still lent.
+        Kept k{*s, l->name, {a.label->name}, {}};
+        bool kept = true;
+        for (size_t i = at + 1; i < body.size() && kept; ++i)
+            kept = kept_in(lw, k, body[i], 0);
+        lent[j] = kept;
+        any = any || kept;
+    }
+    if (!any) return false;
+    lw.lend_args = &c.args;
+    lw.lend_fields = std::move(lent);
+    return true;
+}
+
+void kept_record_bound(Lower& lw, const std::string& name) {
+    // The record holds a borrowed parameter's storage: its fields are
+    // copied where they leave, never taken.
+    auto key = lw.lookup(name);
+    if (!key) return;
+    lw.param_keys.add(*key);
+    lw.owned.remove(lw.fn_name + "|" + *key);
+    lw.movable.remove(lw.fn_name + "|" + *key);
 }
 
 LentScope::LentScope(Lower& lw) : lw(lw), n(lw.lent_frames.size()) {}

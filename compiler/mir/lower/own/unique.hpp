@@ -128,6 +128,15 @@ std::optional<ast::Expr> lent_read(Lower& lw, const ast::Expr& e);
 // The receiver of a built-in read (`len`, `contains`) as a getter's place.
 std::optional<ast::Expr> lent_recv(Lower& lw, const ast::Expr& recv, const std::string& name,
                                    const std::vector<ast::Arg>& args);
+// A `for` (not `mut`) over its iterable, a getter's call read as its place.
+void lower_for_lent(Lower& lw, const ast::Stmt::For& f);
+// A binding of a record literal whose frozen fields are given a borrowed
+// parameter: when the rest of the block names the record only by its
+// field paths and as the receiver of methods that do the same with `self`,
+// marks those fields to share the parameter's storage (ZYL_OPT_OFF=paramlend).
+bool note_kept_record(Lower& lw, const std::vector<ast::Stmt>& body, size_t at, const ast::Stmt& here);
+// After that binding: the record's name counts as borrowed.
+void kept_record_bound(Lower& lw, const std::string& name);
 // The frame of a lent getter whose element read stands at pos, or -1.
 int64_t lent_site(Lower& lw, const ast::Pos& pos);
 struct LentScope {

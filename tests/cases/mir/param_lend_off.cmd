@@ -1,0 +1,1 @@
+mir ../run/memory/param_lend.zyl "$ZYL_ROOT/compiler/rt/native"

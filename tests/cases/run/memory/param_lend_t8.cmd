@@ -1,0 +1,1 @@
+run param_lend.zyl
