@@ -5,6 +5,7 @@
 #include "check/calls/fnvalue.hpp"
 #include "check/checker.hpp"
 #include "check/types/types.hpp"
+#include "host/text.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -29,9 +30,18 @@ Ty fn_value(Checker& c, const std::string& n, int64_t i, ast::Pos at) {
         reason = "a C function that takes a callback or a variable argument list";
     if (!reason.empty()) {
         // A C function is named as C knows it (a header's module name is internal).
+        std::string help = f.ext ? "call it by its name; to pass it, wrap the call in a plain function"
+                                 : "wrap the call in a plain function and pass that";
+        // A literal that calls it is an instance the call site picks.
+        if (reason == "generic") {
+            std::vector<std::string> names;
+            for (const auto& p : f.params) names.push_back(p.name);
+            std::string ps = text::join(names, ", ");
+            help = "where a function is wanted, pass a literal that calls it, `|" + ps + "| " + n + "(" + ps +
+                   ")`; or " + help;
+        }
         c.err_help(Rule::type_fn_2, at, "`" + (f.ext ? f.name.substr(f.name.rfind('.') + 1) : n) + "` is " + reason + ", so it can't be used as a value",
-                 f.ext ? "call it by its name; to pass it, wrap the call in a plain function"
-                       : "wrap the call in a plain function and pass that");
+                 help);
         return unknown_ty();
     }
     c.fn_values[check::pos_key(at)] = i;

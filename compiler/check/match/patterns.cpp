@@ -356,7 +356,12 @@ static Diag name_on_value(Checker& c, const std::string& name, ast::Pos at, cons
                           const ast::Expr* scrutinee = nullptr, bool guarded = false) {
     auto* n = scrutinee ? std::get_if<ast::Expr::Name>(&scrutinee->v) : nullptr;
     std::string v = n ? n->name : "v";
-    bool constant = c.const_ids.find(name) && !c.local(name), known = constant || c.local(name);
+    auto local = c.local(name);
+    const int64_t* k = local ? nullptr : c.const_ids.find(name);
+    bool constant = k, known = constant || local;
+    // Only a comparison of one type is sure to be what was meant.
+    Ty named = k ? const_type(c, *k) : local ? local->ty : unknown_ty();
+    bool fits = !named.is(K::Unknown) && same(named, t);
     std::string help = known ? "a name in a pattern is a variant, never a value to compare with: to compare with `" +
                                    name + "`, test the matched value in a guard: `_ if " + v + " == " + name + " =>`"
                              : "a name in a pattern is a variant, and binds nothing: `_ =>` matches every value, "
@@ -365,7 +370,7 @@ static Diag name_on_value(Checker& c, const std::string& name, ast::Pos at, cons
     Diag d = Diag::new_(rules::code(Rule::expr_match_4), at,
                         "`" + name + "` is a variant pattern, but the value matched is " + c.show(t))
                  .with_help(help);
-    if (n && known && n->name != name && !guarded) {
+    if (n && known && fits && n->name != name && !guarded) {
         std::vector<fix::Edit> e{fix::span(at, {at.line, at.col + int64_t(text::char_count(name))},
                                            "_ if " + v + " == " + name)};
         std::string title = "test `" + v + " == " + name + "` in a guard";

@@ -104,9 +104,13 @@ void Parser::missing_one_line_else(int64_t branches) {
     // stops the one-line form is an assignment where it wants a value.
     std::string s = tag() == TokTag::Sym ? std::string(peek().text.str()) : "";
     if (s == "=" || compound_op(s) || !bit_compound_op(s).empty()) {
+        bool has_else = false;
+        for (int64_t k = i; k < int64_t(tokens.size()) && !ends_line(tokens[size_t(k)].tok); k++)
+            has_else = has_else || text_is(tokens[size_t(k)].tok, TokTag::Kw, "else");
         add_error(rules::code(Rule::expr_if_8), here(), "`" + shape + " else e` takes values, and `" + s + "` assigns",
-                  "put each assignment in a block of its own:\n    if c\n        a " + s + " x\n    else\n        b " + s +
-                      " y\nor assign the value once: `a " + s + " if c then x else y`");
+                  has_else ? "put each assignment in a block of its own:\n    if c\n        a " + s + " x\n    else\n        b " +
+                                 s + " y\nor assign the value once: `a " + s + " if c then x else y`"
+                           : "put the assignment in a block of its own:\n    if c\n        a " + s + " x");
         return;
     }
     add_error(rules::code(Rule::expr_if_8), here(),

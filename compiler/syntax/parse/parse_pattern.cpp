@@ -186,11 +186,16 @@ std::optional<ast::Pattern> Parser::pattern_list(std::optional<std::string> qual
         // Rust's `V(..)` and `V(x, ..)`: here a variant's name alone
         // matches it whatever its fields hold.
         if (at_sym("..")) {
-            bool whole = fields.empty() && bindings.empty() && sym_at(1) == ")";
+            // Inside a tuple or a variant's fields a bare name binds, so
+            // only a qualified name or a whole arm's pattern is sure.
+            bool whole = fields.empty() && bindings.empty() && sym_at(1) == ")" && (qualifier || pattern_nest == 1);
             ast::Pos at = here();
+            std::string alone = qualifier || pattern_nest == 1
+                                    ? "a variant's name alone matches it whatever its fields hold: `" + name + "`"
+                                    : "a variant's qualified name alone matches it whatever its fields hold: `Enum." +
+                                          name + "` (a bare name here binds the value)";
             add_error(rules::code(Rule::expr_match_4), at, "expected a pattern (a variant name or `_`), found `..`",
-                      "a variant's name alone matches it whatever its fields hold: `" + name +
-                          " =>`; to bind some fields, give each field a name or `_`: `" + name + "(a, _)`",
+                      alone + "; to bind some fields, give each field a name or `_`: `" + name + "(a, _)`",
                       whole ? fix::REST_PATTERN : "");
             if (whole) attach(fix::REST_PATTERN, {fix::delete_(paren, {tok_pos(i + 1).line, tok_pos(i + 1).col + 1})});
             return std::nullopt;
