@@ -254,7 +254,10 @@ void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
     int64_t par = lw.new_block(), combine = lw.new_block(), done = lw.new_block(), seq = lw.new_block(),
             join = lw.new_block();
     int64_t work = !auto_ && plan->calls ? CALL_WORK : plan->work;
-    if (auto_ && !lw.loops.empty())
+    // A range too short to pay for the pool runs in order without asking it:
+    // asking starts the pool, and a started pool makes every later `?` of
+    // the program, which had no task at all, test the failure of its thread.
+    if (auto_ && (!lw.loops.empty() || !lw.opts.off("autoguard")))
         range_guard(lw, lo, hi, big_build(*plan) ? BIG_BUILD_NEED : par_need(most, plan_total(*plan)), seq);
     // A written loop that only builds lists from a few steps of work runs in
     // order too (mode 4): gathering the chunks' lists costs more than the

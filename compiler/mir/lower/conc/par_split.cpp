@@ -211,7 +211,7 @@ bool lower_split(Lower& lw, const std::string& var, const ast::Expr& iter, const
     int64_t start = lw.new_block(), combined = lw.new_block(), gathered = lw.new_block(), seq = lw.new_block(),
             plain = lw.new_block(), next = lw.new_block();
     int64_t work = lw.konst(plan->work, Ty::Int());
-    if (!lw.loops.empty()) range_guard(lw, b2, e2, need, plain);
+    if (!lw.loops.empty() || !lw.opts.off("autoguard")) range_guard(lw, b2, e2, need, plain);
     int64_t ok = lw.call("rt.par_worth", {b2, e2, work, lw.konst(1, Ty::Int()), lw.konst(0, Ty::Int())}, Ty::Bool());
     lw.branch(ok, start, {}, plain, {});
     lw.seal(start);

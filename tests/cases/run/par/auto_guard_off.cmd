@@ -1,0 +1,1 @@
+run auto_guard.zyl
