@@ -30,6 +30,7 @@
 #include "check/errors/textfix.hpp"
 #include "check/own/overlap.hpp"
 #include "check/own/ownership.hpp"
+#include "check/testing/fixtures.hpp"
 #include "check/parallel/parallel.hpp"
 #include "check/types/distinct.hpp"
 #include "check/types/types.hpp"
@@ -386,6 +387,10 @@ void settle_by_assign(Checker& c, const ast::Stmt::Assign& s) {
     }
     const Pending& p = c.pending[*k];
     if (p.opt) {
+        // `mut out := none` given a channel later: an optional handle, which
+        // the build has no form of; said where the type is settled.
+        if (no_optional_handle(vt) && !ast::in_prelude(s.pos))
+            c.err(Rule::native_subset_1, s.pos, "not in the native subset yet: an optional " + c.show(vt));
         if (!vt.is(K::Unknown) && has_value(vt)) settle(c, *k, vt.is(K::Opt) ? vt : Ty::wrap(K::Opt, vt));
     } else if (p.brace ? vt.is(K::MapOf) || vt.is(K::SetOf) : vt.is(K::ListOf)) {
         settle(c, *k, vt);
