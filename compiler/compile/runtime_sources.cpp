@@ -449,6 +449,9 @@ const char* const BAKED_SLOTS_QUICK = "true # BAKED_SLOTS_QUICK";
 // A pool thread on a task's fiber finds its slot (its builder, parse word
 // and class slots) from the fiber's header with no call.
 const char* const BAKED_FIBER_SLOT = "true # BAKED_FIBER_SLOT";
+// A failure word on the main thread's stack is the global one, found from
+// the stack pointer; elsewhere the thread's slot is looked for once.
+const char* const BAKED_ERR_SLOT = "true # BAKED_ERR_SLOT";
 // A small block of the thread heaps goes from obj_new and alloc_raw
 // straight to alloc_thread.
 const char* const BAKED_THREAD_ALLOC = "true # BAKED_THREAD_ALLOC";
@@ -907,6 +910,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("sharelate")) texts.back() = text::replace_all(texts.back(), BAKED_SHARE_LATE, "false");
         if (settings.off("slotsquick")) texts.back() = text::replace_all(texts.back(), BAKED_SLOTS_QUICK, "false");
         if (settings.off("fiberslot")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_SLOT, "false");
+        if (settings.off("errslot")) texts.back() = text::replace_all(texts.back(), BAKED_ERR_SLOT, "false");
         if (settings.off("threadalloc")) texts.back() = text::replace_all(texts.back(), BAKED_THREAD_ALLOC, "false");
         if (settings.off("leafshort")) texts.back() = text::replace_all(texts.back(), BAKED_LEAF_SHORT, "false");
         if (settings.off("leafroom")) texts.back() = text::replace_all(texts.back(), BAKED_LEAF_ROOM, "false");

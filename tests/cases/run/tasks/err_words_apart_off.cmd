@@ -1,0 +1,1 @@
+run err_words_apart.zyl
