@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "mir/ir/loops.hpp"
+#include "mir/opt/loops/rewrite_each.hpp"
 #include "mir/opt/passes.hpp"
 
 namespace zyl::mir {
@@ -245,22 +246,13 @@ void rewrite(Func& f, const LoopInfo& lp, const Search& s) {
 
 void any_scan_step(Func& f, Pipe& p) {
     if (p.env.instrument) return;
-    bool any = false;
-    for (int round = 0; round < 8; ++round) {
-        auto loops = find_loops(f);
-        std::vector<Def> defs = defs_of(f);
-        bool done = false;
-        for (const LoopInfo& lp : loops) {
-            if (!is_innermost(loops, lp)) continue;
-            auto s = search_loop(f, defs, lp);
-            if (!s) continue;
-            rewrite(f, lp, *s);
-            done = true;
-            break;
-        }
-        if (!done) break;
-        any = true;
-    }
+    bool any = rewrite_each_loop(f, [&](const std::vector<LoopInfo>& loops, const LoopInfo& lp,
+                                        const std::vector<Def>& defs) {
+        if (!is_innermost(loops, lp)) return false;
+        auto s = search_loop(f, defs, lp);
+        if (s) rewrite(f, lp, *s);
+        return s.has_value();
+    });
     if (any) p.at.changed = true;
 }
 

@@ -14,6 +14,7 @@
 
 #include "mir/ir/loops.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/loops/rewrite_each.hpp"
 #include "mir/opt/passes.hpp"
 
 namespace zyl::mir {
@@ -188,22 +189,12 @@ void rewrite(Func& f, const LoopInfo& lp, const Scan& s) {
 
 void byte_skip_step(Func& f, Pipe& p) {
     if (p.env.instrument) return;
-    bool any = false;
-    // Each rewrite adds blocks: the loops are found again after it.
-    for (int round = 0; round < 8; ++round) {
-        auto loops = find_loops(f);
-        std::vector<Def> defs = defs_of(f);
-        bool done = false;
-        for (const LoopInfo& lp : loops) {
-            auto s = scan_loop(f, defs, lp);
-            if (!s) continue;
-            rewrite(f, lp, *s);
-            done = true;
-            break;
-        }
-        if (!done) break;
-        any = true;
-    }
+    bool any = rewrite_each_loop(f, [&](const std::vector<LoopInfo>&, const LoopInfo& lp,
+                                        const std::vector<Def>& defs) {
+        auto s = scan_loop(f, defs, lp);
+        if (s) rewrite(f, lp, *s);
+        return s.has_value();
+    });
     if (any) p.at.changed = true;
 }
 
