@@ -60,18 +60,14 @@ bool runs_ahead(const Inst& x, const Search& s, bool first, const std::vector<De
 }
 
 std::optional<Search> search_loop(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp) {
-    if (lp.header <= 0 || lp.pre < 0 || lp.latches.size() != 1) return std::nullopt;
+    auto ht = lp.latches.size() == 1 ? header_only_tests(f, defs, lp) : std::nullopt;
+    if (!ht) return std::nullopt;
     const Block& h = f.blocks[size_t(lp.header)];
     const Term& t = h.term;
-    if (t.kind != TermKind::Branch || t.cond < 0 || !lp.member[size_t(t.targets[0])] ||
-        lp.member[size_t(t.targets[1])] || !t.args[0].empty())
-        return std::nullopt;
-    if (h.insts.size() != 1 || h.insts[0].dst != t.cond || h.insts[0].opcode != Opcode::Lt) return std::nullopt;
     Search s;
-    s.i = h.insts[0].a;
-    s.n = h.insts[0].b;
-    s.k = param_index(h, s.i);
-    if (s.k < 0 || f.vals[size_t(s.i)].tag != TyTag::Int || inside(defs, lp, s.n)) return std::nullopt;
+    s.i = ht->i;
+    s.n = ht->n;
+    s.k = ht->k;
     // n - 8 must not wrap: a length, or a constant well above the least int.
     auto nd = inst_of(f, defs, s.n);
     if (!nd || !(nd->opcode == Opcode::Len || (nd->opcode == Opcode::Const && nd->imm > INT64_MIN + STEPS)))
