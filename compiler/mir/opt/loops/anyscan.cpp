@@ -9,8 +9,7 @@
 // The steps run past the one that would have left are pure and read only
 // at i < n, where the loop's own reads are in range; at most seven are run
 // more per scan.
-#include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
