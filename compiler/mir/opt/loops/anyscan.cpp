@@ -9,13 +9,13 @@
 // The steps run past the one that would have left are pure and read only
 // at i < n, where the loop's own reads are in range; at most seven are run
 // more per scan.
-#include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
 
 #include "mir/ir/loops.hpp"
+#include "mir/opt/loops/rewrite_each.hpp"
 #include "mir/opt/passes.hpp"
 
 namespace zyl::mir {
@@ -59,18 +59,14 @@ bool runs_ahead(const Inst& x, const Search& s, bool first, const std::vector<De
 }
 
 std::optional<Search> search_loop(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp) {
-    if (lp.header <= 0 || lp.pre < 0 || lp.latches.size() != 1) return std::nullopt;
+    auto ht = lp.latches.size() == 1 ? header_only_tests(f, defs, lp) : std::nullopt;
+    if (!ht) return std::nullopt;
     const Block& h = f.blocks[size_t(lp.header)];
     const Term& t = h.term;
-    if (t.kind != TermKind::Branch || t.cond < 0 || !lp.member[size_t(t.targets[0])] ||
-        lp.member[size_t(t.targets[1])] || !t.args[0].empty())
-        return std::nullopt;
-    if (h.insts.size() != 1 || h.insts[0].dst != t.cond || h.insts[0].opcode != Opcode::Lt) return std::nullopt;
     Search s;
-    s.i = h.insts[0].a;
-    s.n = h.insts[0].b;
-    s.k = param_index(h, s.i);
-    if (s.k < 0 || f.vals[size_t(s.i)].tag != TyTag::Int || inside(defs, lp, s.n)) return std::nullopt;
+    s.i = ht->i;
+    s.n = ht->n;
+    s.k = ht->k;
     // n - 8 must not wrap: a length, or a constant well above the least int.
     auto nd = inst_of(f, defs, s.n);
     if (!nd || !(nd->opcode == Opcode::Len || (nd->opcode == Opcode::Const && nd->imm > INT64_MIN + STEPS)))
@@ -245,22 +241,13 @@ void rewrite(Func& f, const LoopInfo& lp, const Search& s) {
 
 void any_scan_step(Func& f, Pipe& p) {
     if (p.env.instrument) return;
-    bool any = false;
-    for (int round = 0; round < 8; ++round) {
-        auto loops = find_loops(f);
-        std::vector<Def> defs = defs_of(f);
-        bool done = false;
-        for (const LoopInfo& lp : loops) {
-            if (!is_innermost(loops, lp)) continue;
-            auto s = search_loop(f, defs, lp);
-            if (!s) continue;
-            rewrite(f, lp, *s);
-            done = true;
-            break;
-        }
-        if (!done) break;
-        any = true;
-    }
+    bool any = rewrite_each_loop(f, [&](const std::vector<LoopInfo>& loops, const LoopInfo& lp,
+                                        const std::vector<Def>& defs) {
+        if (!is_innermost(loops, lp)) return false;
+        auto s = search_loop(f, defs, lp);
+        if (s) rewrite(f, lp, *s);
+        return s.has_value();
+    });
     if (any) p.at.changed = true;
 }
 

@@ -14,6 +14,7 @@
 
 #include "mir/ir/loops.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/loops/rewrite_each.hpp"
 #include "mir/opt/passes.hpp"
 
 namespace zyl::mir {
@@ -80,19 +81,14 @@ bool straight_back(const Func& f, const std::vector<Def>& defs, const LoopInfo& 
 }
 
 std::optional<Scan> scan_loop(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp) {
-    if (lp.header <= 0 || lp.pre < 0) return std::nullopt;
-    const Block& h = f.blocks[size_t(lp.header)];
-    const Term& t = h.term;
-    if (t.kind != TermKind::Branch || t.cond < 0 || !lp.member[size_t(t.targets[0])] ||
-        lp.member[size_t(t.targets[1])] || !t.args[0].empty())
-        return std::nullopt;
     // The header only tests: the word's step skips nothing it would do.
-    if (h.insts.size() != 1 || h.insts[0].dst != t.cond || h.insts[0].opcode != Opcode::Lt) return std::nullopt;
+    auto ht = header_only_tests(f, defs, lp);
+    if (!ht) return std::nullopt;
+    const Term& t = f.blocks[size_t(lp.header)].term;
     Scan s;
-    s.i = h.insts[0].a;
-    s.n = h.insts[0].b;
-    s.k = param_index(h, s.i);
-    if (s.k < 0 || f.vals[size_t(s.i)].tag != TyTag::Int || inside(defs, lp, s.n)) return std::nullopt;
+    s.i = ht->i;
+    s.n = ht->n;
+    s.k = ht->k;
     s.body = t.targets[0];
     const Block& b = f.blocks[size_t(s.body)];
     if (!b.params.empty() || b.insts.size() != 1 || b.term.kind != TermKind::Branch) return std::nullopt;
@@ -188,22 +184,12 @@ void rewrite(Func& f, const LoopInfo& lp, const Scan& s) {
 
 void byte_skip_step(Func& f, Pipe& p) {
     if (p.env.instrument) return;
-    bool any = false;
-    // Each rewrite adds blocks: the loops are found again after it.
-    for (int round = 0; round < 8; ++round) {
-        auto loops = find_loops(f);
-        std::vector<Def> defs = defs_of(f);
-        bool done = false;
-        for (const LoopInfo& lp : loops) {
-            auto s = scan_loop(f, defs, lp);
-            if (!s) continue;
-            rewrite(f, lp, *s);
-            done = true;
-            break;
-        }
-        if (!done) break;
-        any = true;
-    }
+    bool any = rewrite_each_loop(f, [&](const std::vector<LoopInfo>&, const LoopInfo& lp,
+                                        const std::vector<Def>& defs) {
+        auto s = scan_loop(f, defs, lp);
+        if (s) rewrite(f, lp, *s);
+        return s.has_value();
+    });
     if (any) p.at.changed = true;
 }
 
