@@ -402,6 +402,18 @@ Ty name_expr(Checker& c, const ast::Expr::Name& n, const std::optional<Ty>& want
     if (const TypeDef* d = c.type_defs.find(name)) {
         const auto& vs = d->kind == TypeDef::Kind::DEnum ? c.prog.enums[size_t(d->index)].variants
                                                           : std::vector<ast::Variant>{};
+        // `V?(none)`, an absent value written as a call of the optional
+        // type: `none` is written alone where the type is known.
+        for (const ast::Expr* x : c.expr_path) {
+            auto* call = std::get_if<ast::Expr::Call>(&x->v);
+            auto* q = call ? std::get_if<ast::Expr::Try>(&call->callee->v) : nullptr;
+            auto* inner = q ? std::get_if<ast::Expr::Name>(&q->expr->v) : nullptr;
+            if (!inner || inner->pos != n.pos) continue;
+            c.err_help(Rule::expr_name_1, n.pos, "`" + name + "` is a type, not a value",
+                       "an optional is no call: write `none` where its type is known, `mut x := none` assigned a `" +
+                           name + "` later, or a field or parameter `x " + name + "? = none`");
+            return unknown_ty();
+        }
         c.err_help(Rule::expr_name_1, n.pos, "`" + name + "` is a type, not a value",
                  d->kind == TypeDef::Kind::DStruct ? "build a value with `" + name + "(field: value, ...)`"
                  : vs.empty()                       ? "an enum without variants has no values"

@@ -589,6 +589,13 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         if (tight) edits.insert(edits.begin(), fix::insert(ast::expr_start(recv), "("));
         return done(d.with_help("values are compared with `==`: `a == b`").with_sure_fix("write `==`", edits));
     }
+    // Rust's `x.clamp(lo, hi)`, Kotlin's `coerceIn`: `max` and `min`, which
+    // the list of the type's own methods leaves out. Offered: theirs stop
+    // the program where `lo > hi`.
+    if ((name == "clamp" || name == "coerceIn") && args.size() == 2 && !args[0].label && !args[1].label &&
+        (rt.is(K::Int) || rt.is(K::Float) || rt.is(K::Sized)) && !has_method_named(c, rt, name))
+        return done(d.with_help("bound it with `max` and `min`: `x.max(lo).min(hi)`")
+                        .with_fix("write `.max(lo).min(hi)`", {fix::call_fix(dot, "." + name, ".max($1).min($2)")}));
     // `m.clear()` of a map or a set as a statement: the place given a new
     // empty one, which no other name shares.
     if ((name == "clear" || name == "Clear") && args.empty() && (rt.is(K::MapOf) || rt.is(K::SetOf))) {

@@ -184,9 +184,13 @@ Ty resolve_ret(Checker& c, const ast::TypeRef& t, int64_t fn_index) {
         }
         if (!et.is(K::Str) && !is_error_type(c, et)) {
             std::string okt = ok.is(K::Unit) ? "" : c.ty_name(ok) + " ";
+            // The program's own struct or enum needs one word to be an error.
+            bool own = (et.is(K::Struct) || et.is(K::Enum)) && !ast::in_prelude(e.pos);
+            std::string kind = et.is(K::Enum) ? "enum" : "struct";
             c.err_help(Rule::err_decl_2, e.pos, c.show(et) + " isn't an error type",
-                     "declare an error type and fail with it:\n    error enum ParseError\n        BadNumber(text str)\n"
-                     "then write `" + okt + "! ParseError` and `return ParseError.BadNumber(text: s)`");
+                     own ? "declare it `error " + kind + " " + c.ty_name(et) + "` to fail with it"
+                         : "declare an error type and fail with it:\n    error enum ParseError\n        BadNumber(text str)\n"
+                           "then write `" + okt + "! ParseError` and `return ParseError.BadNumber(text: s)`");
             bad = true;
             continue;
         }

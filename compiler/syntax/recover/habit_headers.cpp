@@ -211,12 +211,25 @@ HeaderTail Parser::header_tail(std::string_view after) {
         // `cdr` as values, so only `match` says it.
         if (vt == TokTag::Ident && next == "." && tag_of(v + 2) == TokTag::Ident && tok_text(peek_at(v + 3)) == "(") {
             int64_t depth = 0;
-            bool wild = false;
+            bool wild = false, names = true;
             for (int64_t k = v + 3; i + k < n && tokens[size_t(i + k)].pos.line == pos.line; k++) {
                 const std::string t = tok_text(peek_at(k));
                 if (t == "(") depth++;
                 else if (t == ")" && --depth == 0) break;
                 else if (t == "_" && depth == 1) wild = true;
+                else if (depth == 1 && t != "," && (tag_of(k) != TokTag::Ident || tok_text(peek_at(k + 1)) == "("))
+                    names = false;
+            }
+            // `b is B.Coded(n, m)` with bare names means to bind them, as a
+            // `match` arm does; `==` compares with a value built of them.
+            if (names && !wild) {
+                error_fix(rules::code(Rule::gram_foreign_1), pos, message,
+                          "to test the variant and bind its fields, write a `match`: an arm `" + vs + "." +
+                              tok_text(peek_at(v + 2)) + "(...) =>` for it and `_ =>` for the rest; `" + op +
+                              "` compares with the value those names already hold",
+                          "write `" + op + "`", {fix::span(pos, end, op)});
+                diags.back().guess = true;
+                return HeaderTail::Reported;
             }
             if (wild) {
                 add_error(rules::code(Rule::gram_foreign_1), pos, message,
