@@ -142,7 +142,7 @@ WORDS+=",lnonce,intwidth,pardeep,fdivpow2,parelemcall"
 WORDS+=",trigonce,setsized,tablanes,piecealloc,powquick"
 WORDS+=",withcalls,withsnap,withwalk,withgeneric,withelems,withprelog,withvalpush,withquietwalk,withpathcalls,viewroom,listenwake"
 WORDS+=",byteskip,negdisp,closurecalls,litextreme,parguess"
-WORDS+=",anyscan"
+WORDS+=",anyscan,listeqbytes"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -383,6 +383,8 @@ const char* const BAKED_MAP_CACHE_LATE = "true # BAKED_MAP_CACHE_LATE";
 const char* const BAKED_KEY_SHARE = "true # BAKED_KEY_SHARE";
 // A text-keyed table of up to 8 entries has no index.
 const char* const BAKED_MAP_FLAT = "true # BAKED_MAP_FLAT";
+// Lists of plain words compare equal by their storage's bytes.
+const char* const BAKED_LIST_EQ_BYTES = "true # BAKED_LIST_EQ_BYTES";
 // A small text-keyed table's pointer cache made when a key is found twice in a row.
 const char* const BAKED_CACHE_LAZY = "true # BAKED_CACHE_LAZY";
 // A text-keyed table with no index grows from 4 entries to 6, then 8.
@@ -873,6 +875,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("mapcachelate")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_CACHE_LATE, "false");
         if (settings.off("keyshare")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_SHARE, "false");
         if (settings.off("mapflat")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_FLAT, "false");
+        if (settings.off("listeqbytes")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_EQ_BYTES, "false");
         if (settings.off("cachelazy")) texts.back() = text::replace_all(texts.back(), BAKED_CACHE_LAZY, "false");
         if (settings.off("flatgrow")) texts.back() = text::replace_all(texts.back(), BAKED_FLAT_GROW, "false");
         if (settings.off("pollmain")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_MAIN, "false");

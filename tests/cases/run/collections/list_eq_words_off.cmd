@@ -1,0 +1,1 @@
+run list_eq_words.zyl

@@ -1,0 +1,1 @@
+run "../../../../bench/users/binpack.zyl" 4

@@ -1,0 +1,1 @@
+run "../../../../bench/users/crossword.zyl" 600

@@ -1,0 +1,1 @@
+run "../../../../bench/users/lz4.zyl" 1

@@ -1,0 +1,1 @@
+run "../../../../bench/users/png.zyl" 24

@@ -1,0 +1,1 @@
+run "../../../../bench/users/polyclip.zyl" 20

@@ -1,0 +1,1 @@
+run "../../../../bench/users/qr.zyl" 20

@@ -1,0 +1,1 @@
+run "../../../../bench/users/swiss.zyl" 3

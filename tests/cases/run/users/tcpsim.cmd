@@ -1,0 +1,1 @@
+run "../../../../bench/users/tcpsim.zyl" 1
