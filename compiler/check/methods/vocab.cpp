@@ -41,12 +41,12 @@ Ty fn_ty(std::vector<Ty> params, Ty ret) {
 }
 }  // namespace
 
-// `xs.find(v)` with an element: searching for a value is another word.
+// `xs.find(v)` or `xs.any(v)` with an element: searching for a value is another word.
 static std::string value_search_help(const Ty& rt, const std::string& n, const Ty& found, const Ty& e) {
     std::string lit = "write a literal, e.g. `xs." + n + "(|x| x > 0)`";
-    if (n != "find" || e.is(K::Unknown) || !same(found, e)) return lit;
-    std::string test = "; `find` takes a test, e.g. `xs.find(|x| x > 0)`";
-    if (rt.is(K::ListOf))
+    if ((n != "find" && n != "any") || e.is(K::Unknown) || !same(found, e)) return lit;
+    std::string test = "; `" + n + "` takes a test, e.g. `xs." + n + "(|x| x > 0)`";
+    if (n == "find" && rt.is(K::ListOf))
         return "for a value, `xs.index_of(v)` gives its position and `xs.contains(v)` tells whether it is there" + test;
     return "for a value, `xs.contains(v)` tells whether it is there" + test;
 }
