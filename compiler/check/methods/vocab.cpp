@@ -41,6 +41,16 @@ Ty fn_ty(std::vector<Ty> params, Ty ret) {
 }
 }  // namespace
 
+// `xs.find(v)` or `xs.any(v)` with an element: searching for a value is another word.
+static std::string value_search_help(const Ty& rt, const std::string& n, const Ty& found, const Ty& e) {
+    std::string lit = "write a literal, e.g. `xs." + n + "(|x| x > 0)`";
+    if ((n != "find" && n != "any") || e.is(K::Unknown) || !same(found, e)) return lit;
+    std::string test = "; `" + n + "` takes a test, e.g. `xs." + n + "(|x| x > 0)`";
+    if (n == "find" && rt.is(K::ListOf))
+        return "for a value, `xs.index_of(v)` gives its position and `xs.contains(v)` tells whether it is there" + test;
+    return "for a value, `xs.contains(v)` tells whether it is there" + test;
+}
+
 std::vector<Ty> vocab_fn_args(const Ty& rt) {
     if (rt.is(K::ListOf) || rt.is(K::SetOf)) return {rt.inner()};
     if (rt.is(K::MapOf)) return {rt.args[0], rt.args[1]};
@@ -112,7 +122,7 @@ Ty vocab_call(Checker& c, const Ty& rt, const std::string& n, ast::Pos at, const
             c.push(d);
         } else {
             c.err_help(Rule::expr_call_2, fp, "`" + n + "` takes a function, not " + c.show(found),
-                     "write a literal, e.g. `xs." + n + "(|x| x > 0)`");
+                       value_search_help(rt, n, found, e));
         }
         return unknown_ty();
     }
@@ -194,7 +204,7 @@ Ty list_fn_call(Checker& c, const Ty& rt, const std::string& n, ast::Pos at, con
     if (!found.is(K::FnTy)) {
         c.err_help(Rule::expr_call_2, fp,
                  "`" + n + "` takes a function `fn(" + c.ty_name(e) + ") ...`, not " + c.show(found),
-                 "write a literal, e.g. `xs." + n + "(|x| x > 0)`");
+                 value_search_help(rt, n, found, e));
         return unknown_ty();
     }
     return fn_word_result(c, rt, n, e, want_fn, found, fp, unknown_ty());

@@ -1,0 +1,1 @@
+run "../../../../bench/users/aco.zyl" -- 12

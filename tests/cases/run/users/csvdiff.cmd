@@ -1,0 +1,1 @@
+run "../../../../bench/users/csvdiff.zyl" -- 300

@@ -1,0 +1,1 @@
+run "../../../../bench/users/luatab.zyl" -- 5

@@ -1,0 +1,1 @@
+run "../../../../bench/users/pso.zyl" -- 40

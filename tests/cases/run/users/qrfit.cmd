@@ -1,0 +1,1 @@
+run "../../../../bench/users/qrfit.zyl" -- 60

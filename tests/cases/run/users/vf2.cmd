@@ -1,0 +1,1 @@
+run "../../../../bench/users/vf2.zyl" -- 20

@@ -1,0 +1,1 @@
+run "../../../../bench/users/voronoi.zyl" -- 20

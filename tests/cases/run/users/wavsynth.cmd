@@ -1,0 +1,1 @@
+run "../../../../bench/users/wavsynth.zyl" -- 2
