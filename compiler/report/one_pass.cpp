@@ -452,7 +452,8 @@ std::vector<Diag> one_pass(const ast::Program& program, const std::vector<std::s
         ranges.push_back({seg.first + base, seg.second + base});
         if (!lost_segs.insert({fi, seg.first}).second) continue;
         for (auto& n : declared_names(head)) lost.insert(n);
-        if (text::starts_with(head, "trait ") || text::starts_with(head, "impl "))
+        if (text::starts_with(head, "trait ") || text::starts_with(head, "impl ") || text::starts_with(head, "impl[") ||
+            text::starts_with(head, "impl<"))
             for (int64_t r = seg.first + 1; r <= seg.second && r <= int64_t(lines.size()); ++r) {
                 std::string t = text::trim(lines[size_t(r - 1)]);
                 if (text::starts_with(t, "fn "))

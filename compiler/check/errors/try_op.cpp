@@ -31,7 +31,27 @@ bool fails_with_text(const Checker& c, const Ty& ret) {
     return (ret.errs.size() == 1 && ret.errs[0].is(K::Str)) || fails_with_fail(c, ret);
 }
 
+// `x??` the parser read on as `x? ?` (the two marks touch, which a program
+// that parses never has): its report again, with the fix the type calls
+// for. Both layers passed on is certain; over one layer a single `?` was
+// likely meant, which the function around it may not take: offered.
+static Ty doubled_try(Checker& c, const ast::Expr::Try& inner) {
+    Ty t = c.expr(*inner.expr);
+    ast::Pos q = inner.pos;
+    Diag d = Diag::new_(rules::code(Rule::gram_foreign_1), q, fix::DOUBLE_TRY).with_help(fix::DOUBLE_TRY_HELP);
+    fix::Edit both = fix::span(q, ast::Pos{q.line, q.col + 2}, "? ?");
+    fix::Edit one = fix::delete_(ast::Pos{q.line, q.col + 1}, ast::Pos{q.line, q.col + 2});
+    bool layers = t.is(K::Opt) || t.is(K::Res);
+    if (layers && t.inner().is(K::Opt)) d = d.with_sure_fix("write `? ?`", {both});
+    else if (layers && !t.inner().is(K::Unknown)) d = d.with_fix("write `?`", {one});
+    c.push(std::move(d));
+    return unknown_ty();
+}
+
 Ty try_expr(Checker& c, const ast::Expr::Try& x) {
+    if (const auto* in = std::get_if<ast::Expr::Try>(&x.expr->v);
+        in && !x.context && !in->context && in->pos.line == x.pos.line && in->pos.col + 1 == x.pos.col)
+        return doubled_try(c, *in);
     Ty t = c.expr(*x.expr);
     ast::Pos at = x.pos;
     if (t.is(K::Res)) note_try_use(c, t, at);

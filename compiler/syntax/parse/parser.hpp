@@ -388,6 +388,7 @@ public:
 
     // Traits, impls, uses.
     void trait_decl();
+    bool for_on_line(int64_t k) const;
     std::vector<int64_t> fn_block(const ast::Within& within, std::string_view after);
     bool trait_declared(const std::string& name) const;
     // Adds the trait declared at token k, if one is, to `out`.

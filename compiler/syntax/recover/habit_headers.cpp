@@ -221,14 +221,14 @@ HeaderTail Parser::header_tail(std::string_view after) {
                     names = false;
             }
             // `b is B.Coded(n, m)` with bare names means to bind them, as a
-            // `match` arm does; `==` compares with a value built of them.
+            // `match` arm does: `==` would compare with a value built of
+            // names that mostly aren't there, so it isn't offered.
             if (names && !wild) {
-                error_fix(rules::code(Rule::gram_foreign_1), pos, message,
+                add_error(rules::code(Rule::gram_foreign_1), pos, message,
                           "to test the variant and bind its fields, write a `match`: an arm `" + vs + "." +
-                              tok_text(peek_at(v + 2)) + "(...) =>` for it and `_ =>` for the rest; `" + op +
-                              "` compares with the value those names already hold",
-                          "write `" + op + "`", {fix::span(pos, end, op)});
-                diags.back().guess = true;
+                              tok_text(peek_at(v + 2)) + "(...) =>` for it and `_ =>` for the rest (`" + op +
+                              "` would compare with a value built of those names)",
+                          "");
                 return HeaderTail::Reported;
             }
             if (wild) {
