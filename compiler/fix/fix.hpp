@@ -34,6 +34,8 @@ inline constexpr const char* DOUBLE_TRY_HELP =
     "`?` passes on one absence or error: write `? ?` to pass on both layers of an optional inside an optional "
     "(or the error, then the absence, of a fallible call giving an optional), a single `?` for one; the "
     "fallback of an optional is `else`: `x else d`";
+// A never-closed `{` ending a block header with the block indented below.
+inline constexpr const char* BRACE_HEADER_SURE = "remove the `{` (the block is indented below)";
 inline constexpr const char* DOUBLE_CHAIN_UNSURE = " (an absent outer value then leaves the function)";
 // Rust's `V(..)`, which a variant's name alone says.
 inline constexpr const char* REST_PATTERN = "write the variant's name alone";

@@ -174,8 +174,15 @@ std::vector<std::string> bound_names(const std::string& line) {
         return ws.size() > k ? std::vector<std::string>{ws[k]} : std::vector<std::string>{};
     }
     if (ws[0] == "for") {
+        // Go's and C's `for k := 0; k < len(xs); k++` bind the names before
+        // the first `:=`, `=` or `;`, not the ones the header reads.
+        std::vector<std::string> head = ws;
+        if (std::find(ws.begin(), ws.end(), "in") == ws.end()) {
+            size_t cut = t.find_first_of("=;:");
+            if (cut != std::string::npos) head = words_of(t.substr(0, cut));
+        }
         std::vector<std::string> out;
-        for (size_t k = 1; k < ws.size() && ws[k] != "in"; ++k) out.push_back(ws[k]);
+        for (size_t k = 1; k < head.size() && head[k] != "in"; ++k) out.push_back(head[k]);
         return out;
     }
     size_t mark = t.find(":=");
