@@ -445,8 +445,13 @@ std::vector<Diag> one_pass(const ast::Program& program, const std::vector<std::s
             if (!harmless(d.rule)) ranges.push_back({seg.first + base, seg.second + base});
             continue;
         }
-        bool lexical = text::starts_with(d.rule, "lex.block.") || text::starts_with(d.rule, "lex.str.") ||
-                       d.rule == rules::code(Rule::lex_stmt_2);
+        // A wrong escape or an empty `{}` leaves its string one token on its
+        // line, and the statement around it read whole: only that is broken.
+        bool in_string = text::starts_with(d.message, "unknown escape sequence") ||
+                         text::starts_with(d.message, "empty `{}` in a string");
+        bool lexical = (text::starts_with(d.rule, "lex.block.") || text::starts_with(d.rule, "lex.str.") ||
+                        d.rule == rules::code(Rule::lex_stmt_2)) &&
+                       !in_string;
         if (!lexical && !lines.empty()) {
             if (auto body = body_around(fn_lines, fx, seg, own, base)) {
                 Range st = statement_lines(lines, std::clamp<int64_t>(own, 1, int64_t(lines.size())), body->first + 1);

@@ -669,6 +669,7 @@ public:
     OptExpr sub_expression(const std::vector<Token>& code);
     void closing_brace_before_else();
     OptExpr if_then(ast::Cond first, ast::Pos pos);
+    bool braced_if_value(int64_t if_at);
     bool at_then() const;
     void missing_one_line_else(int64_t branches);
     std::optional<ast::Cond> condition();
