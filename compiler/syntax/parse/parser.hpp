@@ -670,6 +670,7 @@ public:
     void closing_brace_before_else();
     OptExpr if_then(ast::Cond first, ast::Pos pos);
     bool braced_if_value(int64_t if_at);
+    std::optional<Edits> is_as_match(int64_t k) const;
     bool at_then() const;
     void missing_one_line_else(int64_t branches);
     std::optional<ast::Cond> condition();
