@@ -136,7 +136,10 @@ needn't build. The corpora:
             methods of generic records, optional chains over maps of lists
             of records, `?` in closures, local functions and holes given to
             a generic failing function and generators handling failures,
-            and nested `with` over two mutexes in tasks; --shapes NAME,...
+            and nested `with` over two mutexes in tasks; channels and mutexes
+            held by enum variants and by records holding them, given to tasks
+            that match them, with `ref` cells changed by local functions kept
+            in lists; --shapes NAME,...
             takes only those (`closure_generics` for shape_closure_generics)
 With --within DIR,... (folders under tests/cases, such as run/traits, or
 bench/users for the programs of users there), the mutants and slips start
@@ -3720,6 +3723,84 @@ fn pour@K(a Mutex[List[int]], b Mutex[Map[int, int]], k int) int
     return decls, body
 
 
+def shape_sync_payloads(rng, k):
+    # Channels and mutexes held by enum variants and by a record that holds
+    # the enum, given to tasks that match it and `with` its mutex; a trait
+    # over the record reached through a bounded generic, and literals that
+    # count their calls in a `ref` cell they capture.
+    n, cap = rng.randint(1, 4), rng.randint(1, 3)
+    decls = template('''enum Sink@K
+    Pipe(c Channel[int])
+    Pool(m Mutex[List[int]])
+    Drop
+
+struct Hub@K
+    sink Sink@K
+    name str
+
+struct Tally@K
+    n int
+
+trait Named@K
+    fn label(self) str
+    fn shout(self) str
+        self.label().to_upper()
+
+impl Named@K for Hub@K
+    fn label(self) str
+        self.name
+
+fn put@K(s Sink@K, v int) int
+    match s
+        Sink@K.Pipe(c) =>
+            c.send(v)
+            1
+        Sink@K.Pool(m) =>
+            with m as mut xs
+                xs.push(v)
+            2
+        Sink@K.Drop => 0
+
+fn feed@K(h Hub@K, from int) int
+    mut t := 0
+    for i in from..from + @N
+        t += put@K(h.sink, i)
+    t
+
+fn tags@K[T Named@K](xs List[T]) List[str]
+    [x.shout() for x in xs]
+''', k, N=n)
+    body = template('''    ch@K := Channel[int](@C)
+    pool@K := Mutex(List[int]())
+    hubs@K := [Hub@K(sink: Sink@K.Pool(pool@K), name: "p"), Hub@K(sink: Sink@K.Drop, name: "d")]
+    mut g@K := TaskGroup[int]()
+    for i, h in hubs@K.enumerate()
+        g@K.add(spawn feed@K(h, i * 10))
+    print((g@K.wait_all() else []).sum())
+    with pool@K as mut xs
+        xs.sort()
+        print(xs)
+    pt@K := spawn feed@K(Hub@K(sink: Sink@K.Pipe(ch@K), name: "c"), 5)
+    mut got@K := 0
+    for _ in 0..@N
+        got@K += ch@K.recv() else 0
+    sent@K := pt@K.wait() else -1
+    print("{got@K} {sent@K}")
+    print(tags@K(hubs@K))
+    calls@K := ref Tally@K(n: 0)
+    fn bump@K(d int)
+        calls@K.n += d
+    fn halve@K(d int)
+        calls@K.n -= d * 2
+    fs@K := [bump@K, halve@K]
+    for f in fs@K
+        f(@C)
+    peek@K := |d int| calls@K.n + d
+    bump@K(1)
+    print("{calls@K.n} {peek@K(1)}")''', k, N=n, C=cap)
+    return decls, body
+
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
@@ -3747,7 +3828,7 @@ SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, sha
           shape_assoc_layers, shape_loop_closure_lists, shape_result_chains, shape_nested_match_binds,
           shape_with_generic, shape_par_maps, shape_interp_types, shape_bounded_closures, shape_generic_enum_methods,
           shape_generic_tuple_guards, shape_generic_method_labels, shape_map_list_chains, shape_try_closures_gens,
-          shape_two_mutexes]
+          shape_two_mutexes, shape_sync_payloads]
 
 
 def shape_programs():

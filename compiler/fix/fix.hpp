@@ -27,6 +27,15 @@ bool is_sure(const std::string& rule, const std::string& title);
 // The title of a colon slice's fix when a bound is known only at run time.
 // The title of a `switch`'s fix when its cases stop at `break` or fall through.
 // `x??.f` made `x? ?.f`: the outer absence then leaves the function.
+// `f(x)??` at the end of an operand, reported by the parser and again by
+// the checker once the operand's type tells `? ?` from a doubled `?`.
+inline constexpr const char* DOUBLE_TRY = "ZYL has no `??`";
+inline constexpr const char* DOUBLE_TRY_HELP =
+    "`?` passes on one absence or error: write `? ?` to pass on both layers of an optional inside an optional "
+    "(or the error, then the absence, of a fallible call giving an optional), a single `?` for one; the "
+    "fallback of an optional is `else`: `x else d`";
+// A never-closed `{` ending a block header with the block indented below.
+inline constexpr const char* BRACE_HEADER_SURE = "remove the `{` (the block is indented below)";
 inline constexpr const char* DOUBLE_CHAIN_UNSURE = " (an absent outer value then leaves the function)";
 // Rust's `V(..)`, which a variant's name alone says.
 inline constexpr const char* REST_PATTERN = "write the variant's name alone";

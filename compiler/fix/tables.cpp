@@ -32,6 +32,7 @@ bool is_sure(const std::string& rule, const std::string& title) {
     if (rule == rules::code(Rule::lex_str_2))
         return title == "escape the literal brace" || title == "remove the backslashes before the quotes";
     if (rule == rules::code(Rule::lex_str_1)) return title == "remove the backslash";
+    if (rule == rules::code(Rule::lex_stmt_2) && title == BRACE_HEADER_SURE) return true;
     // `n i8 := 5`: the typed binding's fixes are as sure as those of `n: i8 = 5`.
     if (rule == rules::code(Rule::lex_stmt_1))
         return title == "return a tuple" || title == "return the error alone" || title == "return the value alone" || title == "write a tuple" || title == "write it as `if c then a else b`" ||

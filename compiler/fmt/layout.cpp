@@ -37,6 +37,10 @@ struct Layouter {
     const Toks& t;
     std::map<std::tuple<int64_t, int64_t, int64_t>, Lines> memo;
     int64_t nest = 0;
+    // The tokens before it stay on one line: the pattern of an arm with
+    // alternatives, whose `|` can't start or end a line, so a break inside
+    // its first variant's parentheses would only part it unevenly.
+    int64_t kept_until = 0;
 
     bool is_list(int64_t base, int64_t i) const {
         const Token& o = t[size_t(i)];
@@ -150,6 +154,7 @@ struct Layouter {
 
     Lines lists(int64_t from, int64_t to, int64_t depth, const std::string& one) {
         std::vector<Group> gs = groups(from, from, to);
+        gs.erase(std::remove_if(gs.begin(), gs.end(), [&](const Group& g) { return g.open < kept_until; }), gs.end());
         if (gs.empty()) return {one};
         Group g = gs.front();
         for (const auto& c : gs)
@@ -245,8 +250,22 @@ struct Layouter {
 
 }  // namespace
 
+// Where the pattern of an arm with alternatives ends (its `=>`), or 0.
+static int64_t or_arm_arrow(const Toks& toks) {
+    int64_t level = 0;
+    bool bar = false;
+    for (int64_t i = 0; i < static_cast<int64_t>(toks.size()); ++i) {
+        const Token& k = toks[size_t(i)];
+        if (level == 0 && k.sym("|")) bar = true;
+        if (level == 0 && k.sym("=>")) return bar ? i : 0;
+        if (k.opens()) ++level;
+        if (k.closes()) --level;
+    }
+    return 0;
+}
+
 std::vector<std::string> layout(const Toks& toks, int64_t depth) {
-    Layouter l{toks, {}, 0};
+    Layouter l{toks, {}, 0, or_arm_arrow(toks)};
     return l.layout(0, static_cast<int64_t>(toks.size()), depth);
 }
 

@@ -174,8 +174,15 @@ std::vector<std::string> bound_names(const std::string& line) {
         return ws.size() > k ? std::vector<std::string>{ws[k]} : std::vector<std::string>{};
     }
     if (ws[0] == "for") {
+        // Go's and C's `for k := 0; k < len(xs); k++` bind the names before
+        // the first `:=`, `=` or `;`, not the ones the header reads.
+        std::vector<std::string> head = ws;
+        if (std::find(ws.begin(), ws.end(), "in") == ws.end()) {
+            size_t cut = t.find_first_of("=;:");
+            if (cut != std::string::npos) head = words_of(t.substr(0, cut));
+        }
         std::vector<std::string> out;
-        for (size_t k = 1; k < ws.size() && ws[k] != "in"; ++k) out.push_back(ws[k]);
+        for (size_t k = 1; k < head.size() && head[k] != "in"; ++k) out.push_back(head[k]);
         return out;
     }
     size_t mark = t.find(":=");
@@ -438,8 +445,13 @@ std::vector<Diag> one_pass(const ast::Program& program, const std::vector<std::s
             if (!harmless(d.rule)) ranges.push_back({seg.first + base, seg.second + base});
             continue;
         }
-        bool lexical = text::starts_with(d.rule, "lex.block.") || text::starts_with(d.rule, "lex.str.") ||
-                       d.rule == rules::code(Rule::lex_stmt_2);
+        // A wrong escape or an empty `{}` leaves its string one token on its
+        // line, and the statement around it read whole: only that is broken.
+        bool in_string = text::starts_with(d.message, "unknown escape sequence") ||
+                         text::starts_with(d.message, "empty `{}` in a string");
+        bool lexical = (text::starts_with(d.rule, "lex.block.") || text::starts_with(d.rule, "lex.str.") ||
+                        d.rule == rules::code(Rule::lex_stmt_2)) &&
+                       !in_string;
         if (!lexical && !lines.empty()) {
             if (auto body = body_around(fn_lines, fx, seg, own, base)) {
                 Range st = statement_lines(lines, std::clamp<int64_t>(own, 1, int64_t(lines.size())), body->first + 1);
@@ -452,7 +464,8 @@ std::vector<Diag> one_pass(const ast::Program& program, const std::vector<std::s
         ranges.push_back({seg.first + base, seg.second + base});
         if (!lost_segs.insert({fi, seg.first}).second) continue;
         for (auto& n : declared_names(head)) lost.insert(n);
-        if (text::starts_with(head, "trait ") || text::starts_with(head, "impl "))
+        if (text::starts_with(head, "trait ") || text::starts_with(head, "impl ") || text::starts_with(head, "impl[") ||
+            text::starts_with(head, "impl<"))
             for (int64_t r = seg.first + 1; r <= seg.second && r <= int64_t(lines.size()); ++r) {
                 std::string t = text::trim(lines[size_t(r - 1)]);
                 if (text::starts_with(t, "fn "))

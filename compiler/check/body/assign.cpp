@@ -338,6 +338,15 @@ static void assign_checked(Checker& c, const ast::Stmt::Assign& s) {
                 c.diags.back().fixes.push_back(fix::Fix{"take Go's zero value once the channel is closed: `else " + zero + "`",
                                                         {fix::at_line_end(expr_pos(s.value), " else " + zero)}});
         }
+        // Python's `xs += ys` of two lists grows `xs` in place: `extend`.
+        const auto* tn = std::get_if<ast::Expr::Name>(&s.target->v);
+        const auto* vl = std::get_if<ast::Expr::ListLit>(&s.value.v);
+        const auto* vn = std::get_if<ast::Expr::Name>(&s.value.v);
+        if (s.op == ast::BinOp::Add && tn && (vl || vn) && tt.is(K::ListOf) && same(tt, vt) && c.diags.size() == before + 1) {
+            ast::Pos from = vl ? vl->pos : vn->pos;
+            c.diags.back().fixes.push_back(fix::sure_fix(
+                "write `.extend`", {fix::span(tn->pos, from, tn->name + ".extend("), fix::after_expr_fix(from, ")")}));
+        }
         // `out += c` with a character `c` (the loop variable of `for c in
         // s.chars()`) appends it, as a one-letter text does elsewhere.
         auto* ch = std::get_if<ast::Expr::Name>(&s.value.v);
@@ -526,6 +535,11 @@ void require_mutable(Checker& ck, const ast::Expr& e, Rule r, const std::string&
             }
             d = d.with_note(*p, "`" + l->name + "` is declared here");
         }
+    } else if (l->kind == 3 && size_t(ck.cur_fn) < ck.prog.fns.size() && ck.fn_lits.first < 0) {
+        // Offered: a caller whose value is immutable then can't call it.
+        const ast::FnDecl& f = ck.prog.fns[size_t(ck.cur_fn)];
+        if (f.receiver && !f.receiver->mutable_)
+            d = d.with_fix("declare the method with `mut self`", {fix::replace(f.pos, "(self", "(mut self")});
     }
     ck.push(std::move(d));
 }

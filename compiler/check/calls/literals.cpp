@@ -505,6 +505,13 @@ Ty map_literal(Checker& c, const std::vector<ast::MapEntry>& entries, ast::Pos a
     }
     if (entries.empty()) {
         if (h.is(K::SetOf) || h.is(K::MapOf)) return h;
+        // Rust's `_ => {}`: an arm whose value nothing gives a type.
+        if (c.empty_arm && *c.empty_arm == at) {
+            c.push(Diag::new_(rules::code(Rule::type_coll_3), at, "the type of this empty `{}` isn't known")
+                       .with_help("an arm that does nothing is `=> none`; `{}` is an empty map or set here")
+                       .with_sure_fix("write `none`", {fix::replace(at, "{}", "none")}));
+            return unknown_ty();
+        }
         c.err_help(Rule::type_coll_3, at, "the type of this empty `{}` isn't known",
                  "use `{}` where a map or set is expected, or write `Map[K, V]()` or `Set[T]()`");
         return unknown_ty();

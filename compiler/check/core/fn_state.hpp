@@ -102,6 +102,8 @@ struct FnState {
     int64_t loop_depth = 0;
     int64_t catching = 0;
     int64_t caught = 0;
+    // The `{}` that is a whole match arm's body, Rust's arm that does nothing.
+    std::optional<ast::Pos> empty_arm;
     int64_t cur_fn = 0;
     // The first diagnostic of the function being checked.
     size_t fn_diags_from = 0;

@@ -31,7 +31,49 @@ bool fails_with_text(const Checker& c, const Ty& ret) {
     return (ret.errs.size() == 1 && ret.errs[0].is(K::Str)) || fails_with_fail(c, ret);
 }
 
+// Whether the function around a `?` takes an absence passed on.
+static bool takes_absence(const Checker& c) {
+    return c.catching > 0 || c.lit_errs || c.cur_ret.is(K::Opt) || fails_with_text(c, c.cur_ret) ||
+           (c.cur_ret.is(K::Res) && c.cur_ret.errs_inferred);
+}
+
+// Whether it takes the errors of a failing value passed on.
+static bool takes_errors(Checker& c, const Ty& t) {
+    if (c.catching > 0 || c.lit_errs) return true;
+    if (!c.cur_ret.is(K::Res)) return false;
+    auto missing = add_errors(c, c.cur_ret, errs_of(c, t));
+    if (fails_with_fail(c, c.cur_ret))
+        missing.erase(std::remove_if(missing.begin(), missing.end(), [](const Ty& e) { return e.is(K::Str); }), missing.end());
+    return missing.empty();
+}
+
+// `x??` the parser read on as `x? ?` (the two marks touch, which a program
+// that parses never has): its report again, with the fix the type calls
+// for. Both layers passed on is certain where the function around it takes
+// both, offered where it doesn't; over one layer a single `?` was likely
+// meant, which the function may not take either: offered.
+static Ty doubled_try(Checker& c, const ast::Expr::Try& inner) {
+    Ty t = c.expr(*inner.expr);
+    ast::Pos q = inner.pos;
+    Diag d = Diag::new_(rules::code(Rule::gram_foreign_1), q, fix::DOUBLE_TRY).with_help(fix::DOUBLE_TRY_HELP);
+    fix::Edit both = fix::span(q, ast::Pos{q.line, q.col + 2}, "? ?");
+    fix::Edit one = fix::delete_(ast::Pos{q.line, q.col + 1}, ast::Pos{q.line, q.col + 2});
+    bool layers = t.is(K::Opt) || t.is(K::Res);
+    if (layers && t.inner().is(K::Opt)) {
+        bool taken = takes_absence(c) && (t.is(K::Opt) || takes_errors(c, t));
+        d = taken ? d.with_sure_fix("write `? ?`", {both})
+                  : d.with_fix("write `? ?` (the function must then pass on both)", {both});
+    } else if (layers && !t.inner().is(K::Unknown)) {
+        d = d.with_fix("write `?`", {one});
+    }
+    c.push(std::move(d));
+    return unknown_ty();
+}
+
 Ty try_expr(Checker& c, const ast::Expr::Try& x) {
+    if (const auto* in = std::get_if<ast::Expr::Try>(&x.expr->v);
+        in && !x.context && !in->context && in->pos.line == x.pos.line && in->pos.col + 1 == x.pos.col)
+        return doubled_try(c, *in);
     Ty t = c.expr(*x.expr);
     ast::Pos at = x.pos;
     if (t.is(K::Res)) note_try_use(c, t, at);

@@ -374,8 +374,15 @@ Ty name_expr(Checker& c, const ast::Expr::Name& n, const std::optional<Ty>& want
     if (l) return narrowed_ty(c, l->ty, n.pos, want);
     if (const int64_t* k = c.const_ids.find(name)) return const_type(c, *k);
     if (name == "self") {
-        c.err_help(Rule::trait_method_1, n.pos, "`self` is only available in methods declared with `self`",
-                 "declare a method as `fn Type.name(self, ...)`");
+        Diag d = Diag::new_(rules::code(Rule::trait_method_1), n.pos, "`self` is only available in methods declared with `self`")
+                     .with_help("declare a method as `fn Type.name(self, ...)`");
+        // `fn Rect.grown(by int)` reading `self.w`: the method lost its `self`.
+        const ast::FnDecl* f = size_t(c.cur_fn) < c.prog.fns.size() ? &c.prog.fns[size_t(c.cur_fn)] : nullptr;
+        if (f && f->owner && !f->receiver)
+            d = d.with_help("`" + f->name + "` has no `self`: add it as the first parameter, `fn " + f->owner->name + "." +
+                            f->name + "(self, ...)`")
+                    .with_fix("add `self`", {fix::replace(f->pos, "(", f->params.empty() ? "(self" : "(self, ")});
+        c.push(std::move(d));
         return unknown_ty();
     }
     if (auto t = variant_value(c, name, n.pos, want)) return *t;

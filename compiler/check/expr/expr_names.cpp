@@ -376,6 +376,10 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
                 "write `.push`", {fix::delete_(c.append_assign->second, at), fix::call_fix(at, name, "$r1.push($2)")}));
         return c.push(d.with_help(*h));
     }
+    // Go's and Rust's `panic(msg)` stops the program as `unreachable(msg)`
+    // does; offered, since Go runs the deferred calls first.
+    if (auto h = free_fn_words(name); h && name == "panic" && argc && args && args->size() == 1)
+        return c.push(d.with_help(*h).with_fix("write `unreachable`", {fix::replace(at, "panic", "unreachable")}));
     if (auto h = free_fn_words(name)) return c.push(d.with_help(*h));
     if (size_t(c.cur_fn) < c.prog.fns.size()) {
         const ast::FnDecl& f = c.prog.fns[size_t(c.cur_fn)];

@@ -850,7 +850,11 @@ Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& wa
         for (const auto& b : binds)
             if (b.name != "_") bind(c, Local{b.name, b.ty, false, 0, b.pos}, b.pos);
         if (arm.guard) condition(c, *arm.guard);
+        const auto* ev = arm.body.size() == 1 ? std::get_if<ast::Stmt::Eval>(&arm.body[0].v) : nullptr;
+        const auto* lit = ev ? std::get_if<ast::Expr::MapLit>(&ev->value.v) : nullptr;
+        c.empty_arm = lit && lit->entries.empty() ? std::optional<ast::Pos>(lit->pos) : std::nullopt;
         agree_block(c, a, arm.body, m.pos);
+        c.empty_arm.reset();
         end_scope(c, mark);
     }
     switch (route) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "fix/fix.hpp"
 #include "host/text.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/tables.hpp"
@@ -343,6 +344,28 @@ void Lexer::close_bracket(char32_t c) {
         for (auto& o : open) o.crossed = true;
 }
 
+// Whether a line is a block header (its first word says so) and the next
+// line that holds code is indented deeper: a `{` ending it can only have
+// meant that block, not a literal going on below.
+static bool opens_indented_block(const SourceLines& lines, int64_t row) {
+    Line line = lines[row - 1];
+    size_t at = 0;
+    while (at < line.size() && line[at] == ' ') ++at;
+    std::string word;
+    for (size_t k = at; k < line.size() && ((line[k] >= 'a' && line[k] <= 'z') || line[k] == '_'); ++k)
+        word += char(line[k]);
+    static const char* HEADERS[] = {"if", "elif", "else", "while", "for", "fn", "match", "loop", "with", "struct", "enum"};
+    if (std::none_of(std::begin(HEADERS), std::end(HEADERS), [&](const char* h) { return word == h; })) return false;
+    for (int64_t r = row; r < lines.size(); ++r) {
+        Line next = lines[r];
+        size_t in = 0;
+        while (in < next.size() && next[in] == ' ') ++in;
+        if (in == next.size() || next[in] == '#') continue;
+        return in > at;
+    }
+    return false;
+}
+
 void Lexer::unclosed(const SourceLines& lines) {
     const Open last = open.back();
     if (dropped_line != 0 && last.pos.line == dropped_line) return;
@@ -365,7 +388,7 @@ void Lexer::unclosed(const SourceLines& lines) {
                         "this `{` is never closed: ZYL blocks are indented, not braced",
                         "end the header line without `{`; the block is the lines indented 4 spaces below it, and no "
                         "`}` closes it",
-                        "remove the `{`");
+                        opens_indented_block(lines, last.pos.line) ? fix::BRACE_HEADER_SURE : "remove the `{`");
                 attach({fix::delete_({last.pos.line, b + 1}, {last.pos.line, e + 1})});
                 return;
             }

@@ -15,10 +15,12 @@ Stmts eval_body(Expr e) {
 }  // namespace
 
 OptExpr Parser::if_expr() {
+    int64_t if_at = i;
     ast::Pos pos = bump().pos;
     auto cond = condition();
     if (!cond) return std::nullopt;
     if (at_then()) return if_then(std::move(*cond), pos);
+    if (braced_if_value(if_at)) return std::nullopt;
     auto body = block("the `if` condition", rules::code(Rule::expr_if_1));
     if (!body) return std::nullopt;
     std::vector<ast::Branch> branches;
@@ -94,6 +96,34 @@ OptExpr Parser::if_then(ast::Cond first, ast::Pos pos) {
     if (!b) return std::nullopt;
     branches.shrink_to_fit();
     return Expr{Expr::If{std::move(branches), eval_body(std::move(*b)), std::nullopt, pos}};
+}
+
+// Rust's value `if c { a } else { b }` on one line inside more of it
+// (`print(if c { a } else { b })`): the `then` form says it with the same
+// branches. One that ends its line is the header's habit (header_tail).
+bool Parser::braced_if_value(int64_t if_at) {
+    if (!at_sym("{")) return false;
+    auto close = matching(i);
+    int64_t line = here().line;
+    if (if_at == 0 || tokens[size_t(if_at - 1)].pos.line != line) return false;
+    if (!close || *close <= i + 1 || tokens[size_t(*close)].pos.line != line || !kw_at_is(*close - i + 1, "else") ||
+        !(tokens[size_t(*close + 2)].tok.tag == TokTag::Sym && tokens[size_t(*close + 2)].tok.text == "{"))
+        return false;
+    auto last = matching(*close + 2);
+    if (!last || *last <= *close + 3 || tokens[size_t(*last)].pos.line != line || line_ends_at(*last)) return false;
+    // One expression a branch: a `;` or a brace inside would be statements.
+    for (int64_t k = i + 1; k < *last; ++k) {
+        const Tok& t = tokens[size_t(k)].tok;
+        bool own = k == *close || k == *close + 2;
+        if (!own && t.tag == TokTag::Sym && (t.text == ";" || t.text == "{" || t.text == "}")) return false;
+    }
+    // A literal's token holds no end of its own: the braces place the edits.
+    ast::Pos open = here(), a = tok_pos(i + 1), b = tok_pos(*close + 3), shut = tok_pos(*last);
+    error_fix(rules::code(Rule::gram_foreign_1), open, "ZYL doesn't use braces around blocks",
+              "a choice of a value on one line is `if c then a else b`", "write `if c then a else b`",
+              {fix::span(open, a, "then "), fix::span(tok_pos(*close), b, "else "), fix::trim_before(shut),
+               fix::delete_(shut, ast::Pos{shut.line, shut.col + 1})});
+    return true;
 }
 
 bool Parser::at_then() const { return tag() == TokTag::Ident && peek().text == "then"; }

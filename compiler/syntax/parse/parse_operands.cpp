@@ -441,10 +441,18 @@ OptExpr Parser::postfix_step(Expr&& e, bool& done) {
                       "`(x else none)?.field`",
                       title, {fix::span(q, ast::Pos{q.line, q.col + 2}, "? ?")});
         } else if (ends) {
-            error_fix(rules::code(Rule::gram_foreign_1), q, "ZYL has no `??`",
-                      "to pass on the absence of an optional inside an optional, write `? ?`; the fallback of an "
-                      "optional is `else`: `x else d`",
-                      "write `? ?`", {fix::span(q, ast::Pos{q.line, q.col + 2}, "? ?")});
+            // `f(x)??` with nothing after it: `? ?` for two layers (an
+            // optional inside an optional, a fallible call giving an
+            // optional), a slip for `?` over one. Read on as `? ?`, whose
+            // touching marks let the checker report it again with the fix
+            // the operand's type calls for; until then it is offered.
+            error_fix(rules::code(Rule::gram_foreign_1), q, fix::DOUBLE_TRY, fix::DOUBLE_TRY_HELP, "write `? ?`",
+                      {fix::span(q, ast::Pos{q.line, q.col + 2}, "? ?")});
+            diags.back().guess = true;
+            bump();
+            ast::Pos q2 = bump().pos;
+            Expr inner{Expr::Try{Box<Expr>(std::move(e)), std::nullopt, q}};
+            return Expr{Expr::Try{Box<Expr>(std::move(inner)), std::nullopt, q2}};
         } else if (auto last = fallback_last_operand(i + 2)) {
             // `??` takes a whole sum as its fallback, as `else` does; the
             // parentheses say so, so that no later fix groups it otherwise.

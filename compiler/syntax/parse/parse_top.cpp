@@ -679,10 +679,27 @@ std::optional<std::pair<int64_t, std::vector<int64_t>>> plain_group(const TokenL
     return std::nullopt;
 }
 
+// Whether `for` stands on the line from token k on (`impl[T] Show for Box[T]`).
+bool Parser::for_on_line(int64_t k) const {
+    for (int64_t j = k; j < (int64_t)tokens.size() && tokens[size_t(j)].pos.line == tokens[size_t(k)].pos.line; ++j)
+        if (tokens[size_t(j)].tok.tag == TokTag::Kw && tokens[size_t(j)].tok.text == "for") return true;
+    return false;
+}
+
 void Parser::impl_decl() {
     ast::Pos p = bump().pos;
     // `impl<T> Show for Box<T>`: the type's parameters are named after it.
     auto touching = [&]() { return tok_end(i - 1) == std::optional<ast::Pos>(tok_pos(i)); };
+    // Without `for` on the line the block holds a type's own methods: the
+    // report below moves them out, the parameters with them.
+    std::optional<std::string> lead_params;
+    if ((at_sym("<") || at_sym("[")) && touching() && !for_on_line(i)) {
+        if (auto group = plain_group(tokens, i)) {
+            lead_params = "";
+            for (int64_t k : group->second) *lead_params += (lead_params->empty() ? "" : ", ") + tok_text(tokens[size_t(k)].tok);
+            i = group->first + 1;
+        }
+    }
     if ((at_sym("<") || at_sym("[")) && touching()) {
         auto group = plain_group(tokens, i);
         add_error(rules::code(Rule::trait_impl_1), here(), "an `impl` declares no type parameters",
@@ -760,12 +777,26 @@ void Parser::impl_decl() {
         skip_statement();
         return;
     }
+    // `impl Stack[T]` (Rust's `impl<T> Stack<T>`): a generic type's own
+    // methods, `fn Stack[T].push(..)`.
+    std::string owner = trait->name;
+    if ((at_sym("[") || (at_sym("<") && touching())) && !generic_trait_declared(trait->name)) {
+        auto group = plain_group(tokens, i);
+        if (group && tag_of(group->first - i + 1) == TokTag::Newline) {
+            std::string names;
+            for (int64_t k : group->second) names += (names.empty() ? "" : ", ") + tok_text(tokens[size_t(k)].tok);
+            owner += "[" + names + "]";
+            i = group->first + 1;
+        }
+    } else if (lead_params && !lead_params->empty() && at_newline()) {
+        owner += "[" + *lead_params + "]";
+    }
     if (at_newline()) {
         add_error(rules::code(Rule::trait_impl_1), tok_pos(i - 1),
-                  "`impl " + trait->name + "` needs `for Type`: `impl` implements a trait",
-                  "methods of a struct are plain functions: `fn " + trait->name + ".name(self) T`");
+                  "`impl " + owner + "` needs `for Type`: `impl` implements a trait",
+                  "methods of a struct are plain functions: `fn " + owner + ".name(self) T`");
         if (tag_of(1) == TokTag::Indent && !trait_declared(trait->name)) {
-            if (auto edits = methods_out(i + 2, trait->name)) {
+            if (auto edits = methods_out(i + 2, owner)) {
                 edits->push_back(fix::line_delete(ast::Pos{p.line, 1}));
                 attach("move the methods out of the `impl` block and name the type in each", std::move(*edits));
             }

@@ -388,6 +388,7 @@ public:
 
     // Traits, impls, uses.
     void trait_decl();
+    bool for_on_line(int64_t k) const;
     std::vector<int64_t> fn_block(const ast::Within& within, std::string_view after);
     bool trait_declared(const std::string& name) const;
     // Adds the trait declared at token k, if one is, to `out`.
@@ -668,6 +669,8 @@ public:
     OptExpr sub_expression(const std::vector<Token>& code);
     void closing_brace_before_else();
     OptExpr if_then(ast::Cond first, ast::Pos pos);
+    bool braced_if_value(int64_t if_at);
+    std::optional<Edits> is_as_match(int64_t k) const;
     bool at_then() const;
     void missing_one_line_else(int64_t branches);
     std::optional<ast::Cond> condition();

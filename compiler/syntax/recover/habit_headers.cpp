@@ -1,6 +1,8 @@
 // What other languages leave at the end of a block header: a `:`, a `{`,
 // `if let` / `while let`, `=` as a comparison, `is`, and `in` or `not in` as
 // membership.
+#include <set>
+
 #include "syntax/parse/parser.hpp"
 
 namespace zyl::syntax {
@@ -221,14 +223,20 @@ HeaderTail Parser::header_tail(std::string_view after) {
                     names = false;
             }
             // `b is B.Coded(n, m)` with bare names means to bind them, as a
-            // `match` arm does; `==` compares with a value built of them.
+            // `match` arm does: `==` would compare with a value built of
+            // names that mostly aren't there, so it isn't offered.
             if (names && !wild) {
-                error_fix(rules::code(Rule::gram_foreign_1), pos, message,
+                add_error(rules::code(Rule::gram_foreign_1), pos, message,
                           "to test the variant and bind its fields, write a `match`: an arm `" + vs + "." +
-                              tok_text(peek_at(v + 2)) + "(...) =>` for it and `_ =>` for the rest; `" + op +
-                              "` compares with the value those names already hold",
-                          "write `" + op + "`", {fix::span(pos, end, op)});
-                diags.back().guess = true;
+                              tok_text(peek_at(v + 2)) + "(...) =>` for it and `_ =>` for the rest (`" + op +
+                              "` would compare with a value built of those names)",
+                          "");
+                // Offered: the names may be values the program holds.
+                if (!is_not)
+                    if (auto edits = is_as_match(k0)) {
+                        attach("write a `match`", std::move(*edits));
+                        diags.back().guess = true;
+                    }
                 return HeaderTail::Reported;
             }
             if (wild) {
@@ -374,6 +382,59 @@ std::string Parser::body_indent(int64_t k) const {
     int64_t col = tokens[k].pos.col - 1;
     if (col != depth * 4 && col != depth) return "";
     return std::string(size_t(std::max<int64_t>(depth, 0) * 4 + 4), ' ');
+}
+
+// `if x is V(a, b)` heading a block with no `elif` after it, as `match x`
+// with the block under the arm `V(a, b) =>` and the `else` block under
+// `_ =>` (`_ => none` without one): the edits, or none where the statement
+// has another shape. Token k is `is`.
+std::optional<Edits> Parser::is_as_match(int64_t k) const {
+    int64_t n = (int64_t)tokens.size();
+    int64_t line = tokens[k].pos.line, head = k - 1;
+    while (head > 0 && tokens[head - 1].pos.line == line && !ends_line(tokens[head - 1].tok)) --head;
+    const Tok& h = tokens[head].tok;
+    if (h.tag != TokTag::Kw || h.text != "if" || head + 1 >= k) return std::nullopt;
+    int64_t nl = k;
+    while (nl < n && tokens[nl].pos.line == line && tokens[nl].tok.tag != TokTag::Newline) ++nl;
+    if (nl + 1 >= n || tokens[nl].tok.tag != TokTag::Newline || tokens[nl + 1].tok.tag != TokTag::Indent) return std::nullopt;
+    std::set<int64_t> rows;
+    // The rows of the indented block from token `from` (its Indent) on; the
+    // index of its Dedent, or -1.
+    auto block_rows = [&](int64_t from) {
+        int64_t depth = 0;
+        for (int64_t j = from; j < n; ++j) {
+            TokTag tg = tokens[j].tok.tag;
+            if (tg == TokTag::Eof) return int64_t(-1);
+            if (tg == TokTag::Indent) ++depth;
+            else if (tg == TokTag::Dedent && --depth == 0) return j;
+            else if (tg != TokTag::Newline && tg != TokTag::Dedent) rows.insert(tokens[j].pos.line);
+        }
+        return int64_t(-1);
+    };
+    int64_t j = block_rows(nl + 1);
+    if (j < 0) return std::nullopt;
+    auto kw_at = [&](int64_t x, const char* w) {
+        return x < n && tokens[x].tok.tag == TokTag::Kw && tokens[x].tok.text == w;
+    };
+    if (kw_at(j + 1, "elif")) return std::nullopt;
+    // `else` and its block become the `_` arm.
+    bool els = kw_at(j + 1, "else");
+    if (els && !(j + 3 < n && tokens[j + 2].tok.tag == TokTag::Newline && tokens[j + 3].tok.tag == TokTag::Indent &&
+                 block_rows(j + 3) >= 0))
+        return std::nullopt;
+    ast::Pos at = tokens[head].pos, is = tokens[k].pos;
+    std::string arm(size_t(at.col - 1 + 4), ' ');
+    // trim_before takes the blanks and the `i`; the span the rest of `is `.
+    Edits out{fix::span(at, tokens[head + 1].pos, "match "), fix::trim_before(is),
+              fix::span(ast::Pos{is.line, is.col + 1}, tokens[k + 1].pos, "\n" + arm), fix::at_line_end(is, " =>")};
+    for (int64_t r : rows) out.push_back(fix::insert(ast::Pos{r, 1}, "    "));
+    if (els) {
+        ast::Pos e = tokens[j + 1].pos;
+        out.push_back(fix::span(e, ast::Pos{e.line, e.col + 4}, "    _ =>"));
+    } else {
+        out.push_back(fix::after_block(at, arm + "_ => none\n"));
+    }
+    return out;
 }
 
 std::optional<Edits> Parser::one_line_brace_edits(int64_t k, bool if_chain, bool& value) const {
