@@ -233,6 +233,9 @@ Analysis analyze_denying(const ast::Program& program, bool facts, const std::vec
     for (const auto& [key, tr] : c.trait_picks)
         a.checked.trait_picks.push_back({ast::Pos{int32_t(key / 65536), int32_t(key % 65536)}, tr});
     for (int64_t key : c.text_raises) a.checked.text_raises.push_back(ast::Pos{int32_t(key / 65536), int32_t(key % 65536)});
+    for (const auto& [key, owners] : c.field_owners)
+        a.checked.field_owners.push_back(
+            {ast::Pos{int32_t(key / 65536), int32_t(key % 65536)}, owners.size() == 1 ? *owners.begin() : ""});
     if (facts) {
         static_cast<BodyRecords&>(a) = c;
         a.effects = program_effects(c).sets;

@@ -927,6 +927,12 @@ namespace {
 // change them, nor the callee through its `mut self` receiver.
 void lend_fields(Lower& lw, const ast::Expr::Call& c, const std::vector<ast::Arg>& args, size_t skip,
                  const ast::Expr* mut_recv) {
+    // A copy of the record shares what its fields no code changes hold
+    // (copyfrozen): a callee's copy that outlives the call would keep the
+    // lent storage its owner changes afterwards.
+    if (auto s = built_struct(lw, c))
+        for (const auto& [field, t] : lw.structs.get_or(*s, {}))
+            if (is_shared_ty(t) && frozen_slot(lw, *s, field, t)) return;
     std::vector<bool> lent(c.args.size(), false);
     bool any = false;
     for (size_t k = 0; k < c.args.size(); k++) {
@@ -1207,7 +1213,7 @@ bool returns_own_field(Lower& lw, const ast::Expr& e, const std::vector<ast::Stm
         const auto& m = std::get<ast::Expr::Member>(x->v);
         auto r = path_ty(lw, *m.recv);
         // A field no code changes may share what it was built from.
-        if (!r || r->tag != TyTag::Struct || (lw.fields_scanned && !lw.changed_fields.has(m.name))) return false;
+        if (!r || r->tag != TyTag::Struct || (lw.fields_scanned && !field_changed(lw, r->n, m.name))) return false;
         x = &*m.recv;
     }
     if (x->kind() != ast::Expr::Kind::Name || !path_ty(lw, e)) return false;
