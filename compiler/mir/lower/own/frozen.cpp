@@ -45,6 +45,8 @@ struct FieldScan {
     const std::set<std::string>& mut_methods;
     // The source's field reads the check resolved, when the scan may use them.
     const std::map<int64_t, std::string>* owners = nullptr;
+    // In a method a bare name may be a field of the receiver.
+    bool in_method = false;
     bool all = false;
 };
 
@@ -73,6 +75,7 @@ void member_names(FieldScan& sc, const ast::Expr& e, int64_t depth) {
         return;
     }
     if (e.kind() == ast::Expr::Kind::Member) mark_changed(sc, std::get<ast::Expr::Member>(e.v));
+    if (e.kind() == ast::Expr::Kind::Name && sc.in_method) sc.changed.add(std::get<ast::Expr::Name>(e.v).name);
     ast::for_each_child(
         e, [&](const ast::Expr& x) { member_names(sc, x, depth + 1); return false; },
         [&](const ast::Stmt&) { return false; });
@@ -157,8 +160,11 @@ void scan_changed_fields(Lower& lw, const std::vector<Source>& srcs) {
     bool owners = !lw.opts.off("fieldowner");
     for (const auto& s : srcs) {
         sc.owners = owners && !s.field_owners.empty() ? &s.field_owners : nullptr;
-        for (const auto& f : s.prog.fns)
+        for (const auto& f : s.prog.fns) {
+            sc.in_method = f.receiver.has_value();
             if (f.body) scan_body(sc, *f.body, 0);
+        }
+        sc.in_method = false;
         for (const auto& c : s.prog.consts)
             scan_expr(sc, c.value, 0);
     }

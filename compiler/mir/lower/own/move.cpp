@@ -929,13 +929,16 @@ void lend_fields(Lower& lw, const ast::Expr::Call& c, const std::vector<ast::Arg
                  const ast::Expr* mut_recv) {
     // A copy of the record shares what its fields no code changes hold
     // (copyfrozen): a callee's copy that outlives the call would keep the
-    // lent storage its owner changes afterwards.
-    if (auto s = built_struct(lw, c))
-        for (const auto& [field, t] : lw.structs.get_or(*s, {}))
-            if (is_shared_ty(t) && frozen_slot(lw, *s, field, t)) return;
+    // lent storage its owner changes afterwards. Such a field is never lent,
+    // nor an argument without a label where the record has one.
+    std::set<std::string> shares;
+    auto s = built_struct(lw, c);
+    for (const auto& [field, t] : lw.structs.get_or(s.value_or(""), {}))
+        if (is_shared_ty(t) && frozen_slot(lw, *s, field, t)) shares.insert(field);
     std::vector<bool> lent(c.args.size(), false);
     bool any = false;
     for (size_t k = 0; k < c.args.size(); k++) {
+        if (!shares.empty() && (!c.args[k].label || shares.count(c.args[k].label->name))) continue;
         auto root = lendable_root(lw, c.args[k].value);
         if (!root || (mut_recv && root_is(*mut_recv, *root))) continue;
         bool changed = false;
