@@ -141,7 +141,19 @@ OptVal new_struct(Lower& lw, const std::string& key, const std::vector<ast::Arg>
             lw.problem(at, "field `" + slots[k].first + "` is given twice");
             return std::nullopt;
         }
+        // A slice of an unchanging list into a field no code changes shares
+        // the list's elements, as the list itself would be shared.
+        const auto* ix = std::get_if<ast::Expr::Index>(&arg.value.v);
+        bool slice_shares = ix && ix->index->kind() == ast::Expr::Kind::Range && lw.opts.on("frozenslice") &&
+                            !(a < lent.size() && lent[a]) && slots[k].second.tag == TyTag::List &&
+                            !field_changed(lw, key, slots[k].first) && get_share_ty(lw, slots[k].second) &&
+                            shares_frozen_field(lw, *ix->recv);
+        if (slice_shares) lw.lent_slice = &*ix->index;
         auto v = lw.lower_value(arg.value, slots[k].second);
+        if (slice_shares) {
+            lw.lent_slice = nullptr;
+            lw.lent_made = -1;
+        }
         if (!v) return std::nullopt;
         // An `any` field takes a record as a field of its own type would: a
         // place's copy, or a fresh record itself. Boxing copied every value, so
