@@ -227,7 +227,7 @@ Analysis analyze_denying(const ast::Program& program, bool facts, const std::vec
     c.diags = drop_clash_cascade(drop_unused_on_errors(c.diags));
     Analysis a;
     a.checked = Checked{c.diags, sorted_keys(c.gapped_fns), sorted_keys(c.gapped_structs),
-                        sorted_keys(c.gapped_consts), gapped_impl_lines(c), {}, {}, {}, {}};
+                        sorted_keys(c.gapped_consts), gapped_impl_lines(c), {}, {}, {}, {}, {}};
     for (const auto& [key, pos] : c.int_divisions) a.checked.int_divisions.push_back(pos);
     for (const auto& [key, pos] : c.int_remainders) a.checked.int_remainders.push_back(pos);
     for (const auto& [key, tr] : c.trait_picks)
