@@ -317,6 +317,9 @@ struct Checked {
     // through a trait, and that trait's index (Sites::trait_picks).
     std::vector<std::pair<ast::Pos, int64_t>> trait_picks;
     std::vector<ast::Pos> text_raises;  // Sites::text_raises
+    // Where a field of a record is read, by its name's position, and the
+    // record's name; "" where reads of several records share the position.
+    std::vector<std::pair<ast::Pos, std::string>> field_owners;
 };
 
 struct Analysis : BodyRecords {

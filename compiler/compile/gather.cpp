@@ -285,6 +285,10 @@ Result<Gathered, Unbuilt> gather_program_over(const std::string& path_in, const 
     if (checked && !checked->text_raises.empty())
         for (ParsedSource& s : g.sources)
             if (auto it = checked->text_raises.find(s.path); it != checked->text_raises.end()) s.text_raises = it->second;
+    if (checked && !checked->field_owners.empty())
+        for (ParsedSource& s : g.sources)
+            if (auto it = checked->field_owners.find(s.path); it != checked->field_owners.end())
+                s.field_owners = it->second;
     int64_t chars = 0;
     for (const ParsedSource& s : g.sources) chars += text::char_count(s.text);
     g.verdicts = loop_verdicts_for(path, std_dir, chars, checked, parallel, show_gaps);

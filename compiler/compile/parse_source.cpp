@@ -54,7 +54,7 @@ Stopping<ParsedSource> parse_lexed(const std::string& module, const std::string&
     // Plain substring tests: a mention in a comment or a string counts.
     if (text::contains(text, "regex.") && !uses_regex(prog)) prog.uses.push_back(implicit_use("regex"));
     if (mentions_ui(text) && !uses_ui(prog) && module != "std.ui") prog.uses.push_back(implicit_use("ui"));
-    return ParsedSource{module, path, text, std::move(prog), {}, {}};
+    return ParsedSource{module, path, text, std::move(prog), {}, {}, {}};
 }
 
 Stopping<ParsedSource> parse_with(const std::string& module, const std::string& path, const std::string& text,

@@ -64,6 +64,7 @@ std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vec
     if (picks) {
         picks->trait_picks = std::move(found.trait_picks);
         picks->text_raises = std::move(found.text_raises);
+        picks->field_owners = std::move(found.field_owners);
     }
     if (broken.empty()) return checks;
     // A syntax error whose fix only the types can tell (Go's `range` over a
@@ -130,6 +131,11 @@ void keep_trait_picks(load::Loaded& loaded, const check::Checked& picks) {
         if (ast::in_prelude(at)) continue;
         auto [path, local] = report::locate(files, at);
         loaded.text_raises[path].insert(ast::narrow_key(local));
+    }
+    for (const auto& [at, owner] : picks.field_owners) {
+        if (ast::in_prelude(at)) continue;
+        auto [path, local] = report::locate(files, at);
+        loaded.field_owners[path][ast::narrow_key(local)] = owner;
     }
     for (const auto& [at, tr] : picks.trait_picks) {
         // The build lowers a part of the prelude only, at other lines.

@@ -63,6 +63,9 @@ struct Loaded {
     // Per file path, the positions (ast::narrow_key) of the texts the check
     // took as a function's failure where its success type is not `str`.
     std::map<std::string, std::set<int64_t>> text_raises;
+    // Per file path, the record each field read goes to, by the position
+    // (ast::narrow_key) of the field's name; "" where the check saw several.
+    std::map<std::string, std::map<int64_t, std::string>> field_owners;
     // With load_for_build: file_tokens[k] are the tokens of texts[k] as
     // lexed, at the file's own lines, so the build parses it without
     // lexing it again.

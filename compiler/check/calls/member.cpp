@@ -270,6 +270,7 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
         if (i >= 0) {
             private_field_use(c, t.index, i, at);
             c.symbols[check::pos_key(at)] = "field:" + s.name + "." + n;
+            c.field_owners[check::pos_key(at)].insert(s.name);
             private_field_use(c, t.index, size_t(i), at);
             Ty ft = c.field_types[size_t(t.index)][size_t(i)];
             return subst(ft, zip_binds(c.struct_params[size_t(t.index)], t.args));

@@ -227,12 +227,15 @@ Analysis analyze_denying(const ast::Program& program, bool facts, const std::vec
     c.diags = drop_clash_cascade(drop_unused_on_errors(c.diags));
     Analysis a;
     a.checked = Checked{c.diags, sorted_keys(c.gapped_fns), sorted_keys(c.gapped_structs),
-                        sorted_keys(c.gapped_consts), gapped_impl_lines(c), {}, {}, {}, {}};
+                        sorted_keys(c.gapped_consts), gapped_impl_lines(c), {}, {}, {}, {}, {}};
     for (const auto& [key, pos] : c.int_divisions) a.checked.int_divisions.push_back(pos);
     for (const auto& [key, pos] : c.int_remainders) a.checked.int_remainders.push_back(pos);
     for (const auto& [key, tr] : c.trait_picks)
         a.checked.trait_picks.push_back({ast::Pos{int32_t(key / 65536), int32_t(key % 65536)}, tr});
     for (int64_t key : c.text_raises) a.checked.text_raises.push_back(ast::Pos{int32_t(key / 65536), int32_t(key % 65536)});
+    for (const auto& [key, owners] : c.field_owners)
+        a.checked.field_owners.push_back(
+            {ast::Pos{int32_t(key / 65536), int32_t(key % 65536)}, owners.size() == 1 ? *owners.begin() : ""});
     if (facts) {
         static_cast<BodyRecords&>(a) = c;
         a.effects = program_effects(c).sets;

@@ -81,6 +81,9 @@ struct BodyRecords {
     // Like `symbols`, for what the expected type decided rather than the
     // source wrote (bare variants).
     std::map<int64_t, std::string> weak_symbols;
+    // Per field read of a record, by the position key of the field's name:
+    // the records it was read from (one, unless a body is checked again).
+    std::map<int64_t, std::set<std::string>> field_owners;
     // The function a name used as a value denotes, by position key.
     std::map<int64_t, int64_t> fn_values;
     // Calls of function values, for the effect analysis.

@@ -309,7 +309,7 @@ namespace {
 // some code may change (a tuple's parts are all copied).
 bool copied_slot(Lower& lw, const std::string& s, const std::pair<std::string, Ty>& slot) {
     if (!deep_field(slot.second)) return false;
-    return flat_is_tuple(s) || !lw.opts.on("flatfrozen") || !frozen_slot(lw, slot.first, slot.second);
+    return flat_is_tuple(s) || !lw.opts.on("flatfrozen") || !frozen_slot(lw, s, slot.first, slot.second);
 }
 
 }  // namespace

@@ -74,21 +74,6 @@ bool rooted(const ast::Expr& e, const std::string& var) {
     }
 }
 
-bool mentions(const ast::Expr& e, const std::string& var);
-
-bool mentions_stmt(const ast::Stmt& s, const std::string& var) {
-    return ast::for_each_child(
-        s, [&](const ast::Expr& x) { return mentions(x, var); },
-        [&](const ast::Stmt& x) { return mentions_stmt(x, var); });
-}
-
-bool mentions(const ast::Expr& e, const std::string& var) {
-    if (names(e, var)) return true;
-    return ast::for_each_child(
-        e, [&](const ast::Expr& x) { return mentions(x, var); },
-        [&](const ast::Stmt& x) { return mentions_stmt(x, var); });
-}
-
 // The methods a block calls on its record (withcalls), shared by the
 // block's walk and those of the methods it reaches: each method with the
 // loop depth (0 or 1) its body passed at, and those being walked, taken
@@ -290,7 +275,7 @@ struct Body {
 
     bool args_ok(const std::vector<ast::Arg>& args) {
         for (const auto& a : args)
-            if (((a.mutable_ || a.moved) && mentions(a.value, var)) || !expr(a.value)) return false;
+            if (((a.mutable_ || a.moved) && names_var(a.value, var)) || !expr(a.value)) return false;
         return true;
     }
 
@@ -364,7 +349,7 @@ struct Body {
         if (const auto* c = std::get_if<ast::Expr::Call>(&e.v)) return expr(*c->callee) && args_ok(c->args);
         if (const auto* m = std::get_if<ast::Expr::Method>(&e.v)) return expr(*m->recv) && args_ok(m->args);
         // A closure keeps what it captures past the block.
-        if (e.kind() == ast::Expr::Kind::Closure) return !mentions(e, var);
+        if (e.kind() == ast::Expr::Kind::Closure) return !names_var(e, var);
         return !ast::for_each_child(
             e, [&](const ast::Expr& x) { return !expr(x); }, [&](const ast::Stmt& x) { return !stmt(x); });
     }
@@ -480,7 +465,7 @@ struct Body {
             loops--;
             return ok;
         }
-        if (s.kind() == ast::Stmt::Kind::LocalFn) return !mentions_stmt(s, var);
+        if (s.kind() == ast::Stmt::Kind::LocalFn) return !names_var(s, var);
         return !ast::for_each_child(
             s, [&](const ast::Expr& x) { return !expr(x); }, [&](const ast::Stmt& x) { return !stmt(x); });
     }
@@ -559,7 +544,7 @@ struct Writes {
 
     void args(const std::vector<ast::Arg>& as, const std::string& var) {
         for (const auto& a : as) {
-            if ((a.mutable_ || a.moved) && mentions(a.value, var)) {
+            if ((a.mutable_ || a.moved) && names_var(a.value, var)) {
                 if (a.moved || !rooted(a.value, var)) ok = false;
                 else changes(a.value, var);
             } else {
@@ -606,11 +591,11 @@ struct Writes {
             return;
         }
         // What a closure or a task captures lives past the block.
-        if (const auto* u = std::get_if<ast::Expr::Unary>(&e.v); u && u->op == ast::UnOp::Spawn && mentions(e, var)) {
+        if (const auto* u = std::get_if<ast::Expr::Unary>(&e.v); u && u->op == ast::UnOp::Spawn && names_var(e, var)) {
             ok = false;
             return;
         }
-        if (e.kind() == ast::Expr::Kind::Closure && mentions(e, var)) {
+        if (e.kind() == ast::Expr::Kind::Closure && names_var(e, var)) {
             ok = false;
             return;
         }
@@ -629,17 +614,17 @@ struct Writes {
             expr(a->value, var);
             return;
         }
-        if (const auto* f = std::get_if<ast::Stmt::For>(&s.v); f && f->mutable_ && mentions(*f->iter, var)) {
+        if (const auto* f = std::get_if<ast::Stmt::For>(&s.v); f && f->mutable_ && names_var(*f->iter, var)) {
             if (!rooted(*f->iter, var)) ok = false;
             else changes(*f->iter, var);
         }
-        if (const auto* a = std::get_if<ast::Stmt::Assign>(&s.v); a && mentions(a->value, var)) takes = true;
+        if (const auto* a = std::get_if<ast::Stmt::Assign>(&s.v); a && names_var(a->value, var)) takes = true;
         if (const auto* l = std::get_if<ast::Stmt::Let>(&s.v); l && l->mutable_)
-            takes = takes || l->value.kind() == ast::Expr::Kind::Name || mentions(l->value, var);
+            takes = takes || l->value.kind() == ast::Expr::Kind::Name || names_var(l->value, var);
         if (const auto* l = std::get_if<ast::Stmt::LetTuple>(&s.v))
             for (const auto& b : l->names)
-                takes = takes || (b.mutable_ && (l->value.kind() == ast::Expr::Kind::Name || mentions(l->value, var)));
-        if (s.kind() == ast::Stmt::Kind::LocalFn && mentions_stmt(s, var)) {
+                takes = takes || (b.mutable_ && (l->value.kind() == ast::Expr::Kind::Name || names_var(l->value, var)));
+        if (s.kind() == ast::Stmt::Kind::LocalFn && names_var(s, var)) {
             ok = false;
             return;
         }

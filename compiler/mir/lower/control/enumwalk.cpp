@@ -31,11 +31,17 @@ std::optional<Ty> walked_pieces(Lower& lw, const ast::Expr& e) {
     return Ty::List(m->name == "chars" ? Ty::Char() : Ty::Str());
 }
 
-// A list a call makes (`rows(n)`, `xs.sorted()`): the walk reads it as the
-// loop's own, where enumerate built a list of pairs beside it.
+// A list a call makes (`rows(n)`, `xs.sorted()`, `csv.parse(t)?`): the
+// walk reads it as the loop's own, where enumerate built a list of pairs
+// beside it, each element copied.
 std::optional<Ty> called_list(Lower& lw, const ast::Expr& e) {
     if (!lw.opts.on("enumcalls")) return std::nullopt;
     if (e.kind() == ast::Expr::Kind::Call) return recv_ty(lw, e);
+    if (const auto* t = std::get_if<ast::Expr::Try>(&e.v); t && lw.opts.on("enumtry")) {
+        const ast::Expr& in = *t->expr;
+        if (in.kind() != ast::Expr::Kind::Call && in.kind() != ast::Expr::Kind::Method) return std::nullopt;
+        return recv_ty(lw, in);
+    }
     const auto* m = std::get_if<ast::Expr::Method>(&e.v);
     if (!m) return std::nullopt;
     if (auto t = recv_ty(lw, e)) return t;

@@ -159,8 +159,10 @@ struct RoundInputs {
     bool traps_seen = true;
     // Names of the fields some place that is changed goes through, and of the
     // locals given with `move`; scanned is false when the scan could not
-    // tell (own/frozen.cpp).
+    // tell (own/frozen.cpp). Where the check told the record a changed field
+    // belongs to, "Record.field" is in changed_owned instead.
     OrderedSet changed_fields;
+    OrderedSet changed_owned;
     OrderedSet moved_names;
     bool fields_scanned = false;
     // The driver's contract prover, and its verdicts per file, computed when

@@ -276,12 +276,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
             if (mentions_word(s.text, w)) return true;
         return false;
     });
-    {
-        std::vector<const ast::Program*> progs;
-        for (const auto& s : srcs)
-            progs.push_back(&s.prog);
-        scan_changed_fields(lw, progs);
-    }
+    scan_changed_fields(lw, srcs);
     lw.problem_files.assign(lw.problems.size(), RT_FILE);
 
     int64_t n = (int64_t)srcs.size();

@@ -32,6 +32,9 @@ struct Source {
     // The texts the check took as a function's failure where its success
     // type is not `str`, by ast::narrow_key of their position.
     std::set<int64_t> text_raises;
+    // The record each field read goes to as the check found it, by
+    // ast::narrow_key of the field name's position; "" where it saw several.
+    std::map<int64_t, std::string> field_owners;
 };
 
 struct Problem {

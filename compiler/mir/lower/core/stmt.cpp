@@ -35,6 +35,21 @@ int64_t lower_depth_limit() {
     return ast::CHAIN_LIMIT + 4 * (ast::EXPR_DEPTH_LIMIT + ast::BLOCK_DEPTH_LIMIT + ast::HOLE_TOTAL_LIMIT);
 }
 
+bool names_var(const ast::Expr& e, const std::string& var, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    if (const auto* n = std::get_if<ast::Expr::Name>(&e.v); n && n->name == var) return true;
+    return ast::for_each_child(
+        e, [&](const ast::Expr& x) { return names_var(x, var, depth + 1); },
+        [&](const ast::Stmt& x) { return names_var(x, var, depth + 1); });
+}
+
+bool names_var(const ast::Stmt& s, const std::string& var, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    return ast::for_each_child(
+        s, [&](const ast::Expr& x) { return names_var(x, var, depth + 1); },
+        [&](const ast::Stmt& x) { return names_var(x, var, depth + 1); });
+}
+
 bool Lower::enter_nest(const ast::Pos& pos) {
     if (depth >= lower_depth_limit()) {
         if (!too_deep_seen)

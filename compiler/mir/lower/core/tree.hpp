@@ -18,6 +18,10 @@ int64_t handler_copy(Lower& lw, const std::vector<ast::Stmt>& body, const Val& v
 // the parse's failure directly.
 std::optional<ast::Expr> str_to_int_recv(Lower& lw, const ast::Expr& e);
 bool is_place_expr(const ast::Expr& e);
+// Whether the tree names var anywhere in it, a closure's body and its
+// parameters' uses too; true past the lowering's depth limit (core/stmt.cpp).
+bool names_var(const ast::Expr& e, const std::string& var, int64_t depth = 0);
+bool names_var(const ast::Stmt& s, const std::string& var, int64_t depth = 0);
 // A slice of a list: the lowering gives a new list that shares nothing.
 bool list_slice_expr(const Lower& lw, const ast::Expr& e, const Ty& t);
 // Whether the value may be read from a place: the place itself, through

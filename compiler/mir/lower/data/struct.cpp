@@ -141,7 +141,19 @@ OptVal new_struct(Lower& lw, const std::string& key, const std::vector<ast::Arg>
             lw.problem(at, "field `" + slots[k].first + "` is given twice");
             return std::nullopt;
         }
+        // A slice of an unchanging list into a field no code changes shares
+        // the list's elements, as the list itself would be shared.
+        const auto* ix = std::get_if<ast::Expr::Index>(&arg.value.v);
+        bool slice_shares = ix && ix->index->kind() == ast::Expr::Kind::Range && lw.opts.on("frozenslice") &&
+                            !(a < lent.size() && lent[a]) && slots[k].second.tag == TyTag::List &&
+                            !field_changed(lw, key, slots[k].first) && get_share_ty(lw, slots[k].second) &&
+                            shares_frozen_field(lw, *ix->recv);
+        if (slice_shares) lw.lent_slice = &*ix->index;
         auto v = lw.lower_value(arg.value, slots[k].second);
+        if (slice_shares) {
+            lw.lent_slice = nullptr;
+            lw.lent_made = -1;
+        }
         if (!v) return std::nullopt;
         // An `any` field takes a record as a field of its own type would: a
         // place's copy, or a fresh record itself. Boxing copied every value, so
@@ -155,7 +167,7 @@ OptVal new_struct(Lower& lw, const std::string& key, const std::vector<ast::Arg>
         int64_t id = lw.convert(*v, slots[k].second, expr_pos(arg.value));
         // A field no code changes may share what an unchanging local holds.
         bool shared = (a < lent.size() && lent[a]) ||
-                      (!lw.changed_fields.has(slots[k].first) && get_share_ty(lw, slots[k].second) &&
+                      (!field_changed(lw, key, slots[k].first) && get_share_ty(lw, slots[k].second) &&
                        !(lw.opts.on("flatpiece") && reads_flat_element(lw, arg.value)) &&
                        shares_frozen_field(lw, arg.value));
         vs[k] = shared ? id : lw.copy_if_place(arg.value, Val{id, slots[k].second});
@@ -291,9 +303,9 @@ int64_t call_guarded(Lower& lw, const std::string& name, const Ids& args, const 
     return lw.emit(i, t);
 }
 
-bool frozen_slot(Lower& lw, const std::string& field, const Ty& t) {
+bool frozen_slot(Lower& lw, const std::string& record, const std::string& field, const Ty& t) {
     return lw.opts.on("copyfrozen") && lw.fields_scanned && !lw.cells && !lw.in_rt &&
-           !lw.changed_fields.has(field) && get_share_ty(lw, t);
+           !field_changed(lw, record, field) && get_share_ty(lw, t);
 }
 
 void gen_copy(Lower& lw, const std::string& name, const Ty& t) {
@@ -314,7 +326,7 @@ void gen_copy(Lower& lw, const std::string& name, const Ty& t) {
             // A field no code changes holds storage nothing changes: the copy
             // shares it (copyfrozen), as a record literal shares an unchanging
             // local's.
-            if (is_shared_ty(slots[k].second) && !frozen_slot(lw, slots[k].first, slots[k].second))
+            if (is_shared_ty(slots[k].second) && !frozen_slot(lw, t.n, slots[k].first, slots[k].second))
                 f = copy_value(lw, Val{f, slots[k].second});
             store(lw, o, (int64_t)k, f);
         }

@@ -24,7 +24,7 @@ void declare_structs(Lower& lw, const ast::Program& prog);
 void gen_copy(Lower& lw, const std::string& name, const Ty& t);
 // A field no code of the program changes, whose storage a record's copy
 // shares (copyfrozen).
-bool frozen_slot(Lower& lw, const std::string& field, const Ty& t);
+bool frozen_slot(Lower& lw, const std::string& record, const std::string& field, const Ty& t);
 int64_t copy_value(Lower& lw, const Val& v);
 int64_t copy_present(Lower& lw, const Val& v);
 

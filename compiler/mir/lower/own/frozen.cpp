@@ -1,13 +1,18 @@
 // Fields no code changes after the record is built (ZYL_OPT_OFF=frozenfield).
-// The program's bodies are scanned once, by name: a field counts as changed
-// when any place that names it, anywhere in its path, is assigned, walked
-// with `for mut`, given `mut` or `move`, or receives a method that may change
-// its receiver. The object such a field holds is then changed by nothing, so
+// The program's bodies are scanned once: a field counts as changed when any
+// place that names it, anywhere in its path, is assigned, walked with `for
+// mut`, given `mut` or `move`, or receives a method that may change its
+// receiver. Where the check told which record a field read goes to, only
+// that record's field counts (ZYL_OPT_OFF=fieldowner); elsewhere (a trait's
+// `self`, a type parameter, code the check did not see) the field of every
+// record of that name does. The object such a field holds is then changed by nothing, so
 // a binding may share it where a copy would only guard against changes; the
 // collector scans roots conservatively, so a shared object stays alive even
 // when its record is replaced.
+#include <map>
 #include <set>
 
+#include "ast/narrow.hpp"
 #include "ast/walk.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/tree.hpp"
@@ -35,17 +40,42 @@ bool reads_only(const std::string& name) {
 
 struct FieldScan {
     OrderedSet& changed;
+    OrderedSet& owned;
     OrderedSet& moved_names;
     const std::set<std::string>& mut_methods;
+    // The source's field reads the check resolved, when the scan may use them.
+    const std::map<int64_t, std::string>* owners = nullptr;
+    // In a method a bare name may be a field of the receiver.
+    bool in_method = false;
     bool all = false;
 };
+
+// A record's key as both the check and the lowering can name it: no module
+// and no type arguments, so two records of one name count as one.
+std::string record_base(const std::string& key) {
+    std::string s = key.substr(0, key.find('['));
+    size_t dot = s.rfind('.');
+    return dot == std::string::npos ? s : s.substr(dot + 1);
+}
+
+void mark_changed(FieldScan& sc, const ast::Expr::Member& m) {
+    if (sc.owners) {
+        auto it = sc.owners->find(ast::narrow_key(m.name_pos));
+        if (it != sc.owners->end() && !it->second.empty()) {
+            sc.owned.add(record_base(it->second) + "." + m.name);
+            return;
+        }
+    }
+    sc.changed.add(m.name);
+}
 
 void member_names(FieldScan& sc, const ast::Expr& e, int64_t depth) {
     if (depth > lower_depth_limit()) {
         sc.all = true;
         return;
     }
-    if (e.kind() == ast::Expr::Kind::Member) sc.changed.add(std::get<ast::Expr::Member>(e.v).name);
+    if (e.kind() == ast::Expr::Kind::Member) mark_changed(sc, std::get<ast::Expr::Member>(e.v));
+    if (e.kind() == ast::Expr::Kind::Name && sc.in_method) sc.changed.add(std::get<ast::Expr::Name>(e.v).name);
     ast::for_each_child(
         e, [&](const ast::Expr& x) { member_names(sc, x, depth + 1); return false; },
         [&](const ast::Stmt&) { return false; });
@@ -115,24 +145,34 @@ void scan_stmt(FieldScan& sc, const ast::Stmt& s, int64_t depth) {
 
 }  // namespace
 
-void scan_changed_fields(Lower& lw, const std::vector<const ast::Program*>& progs) {
+void scan_changed_fields(Lower& lw, const std::vector<Source>& srcs) {
     lw.changed_fields = {};
+    lw.changed_owned = {};
     lw.moved_names = {};
     lw.fields_scanned = false;
     if (lw.opts.off("frozenfield")) return;
     std::set<std::string> mut_methods;
-    for (const auto* p : progs)
-        for (const auto& f : p->fns)
+    for (const auto& s : srcs)
+        for (const auto& f : s.prog.fns)
             if (f.receiver && (f.receiver->mutable_ || f.receiver->moved))
                 mut_methods.insert(f.name.substr(f.name.rfind('.') + 1));
-    FieldScan sc{lw.changed_fields, lw.moved_names, mut_methods};
-    for (const auto* p : progs) {
-        for (const auto& f : p->fns)
+    FieldScan sc{lw.changed_fields, lw.changed_owned, lw.moved_names, mut_methods};
+    bool owners = !lw.opts.off("fieldowner");
+    for (const auto& s : srcs) {
+        sc.owners = owners && !s.field_owners.empty() ? &s.field_owners : nullptr;
+        for (const auto& f : s.prog.fns) {
+            sc.in_method = f.receiver.has_value();
             if (f.body) scan_body(sc, *f.body, 0);
-        for (const auto& c : p->consts)
+        }
+        sc.in_method = false;
+        for (const auto& c : s.prog.consts)
             scan_expr(sc, c.value, 0);
     }
     lw.fields_scanned = !sc.all;
+}
+
+bool field_changed(const Lower& lw, const std::string& record, const std::string& field) {
+    return lw.changed_fields.has(field) || lw.changed_owned.has(record_base(record) + "." + field);
 }
 
 bool frozen_path(Lower& lw, const ast::Expr& e) {
@@ -145,7 +185,7 @@ bool frozen_path(Lower& lw, const ast::Expr& e) {
         }
         const auto& m = std::get<ast::Expr::Member>(x->v);
         auto r = path_ty(lw, *m.recv);
-        if (r && r->tag == TyTag::Struct && !lw.changed_fields.has(m.name)) return true;
+        if (r && r->tag == TyTag::Struct && !field_changed(lw, r->n, m.name)) return true;
         x = &*m.recv;
     }
     return false;

@@ -190,21 +190,6 @@ void lower_for_lent(Lower& lw, const ast::Stmt::For& f) {
 
 namespace {
 
-bool names_var(const ast::Expr& e, const std::string& var, int depth);
-bool names_var(const ast::Stmt& s, const std::string& var, int depth) {
-    if (depth > ast::WALK_DEPTH_LIMIT) return true;
-    return ast::for_each_child(
-        s, [&](const ast::Expr& x) { return names_var(x, var, depth + 1); },
-        [&](const ast::Stmt& x) { return names_var(x, var, depth + 1); });
-}
-bool names_var(const ast::Expr& e, const std::string& var, int depth) {
-    if (depth > ast::WALK_DEPTH_LIMIT) return true;
-    if (const auto* n = std::get_if<ast::Expr::Name>(&e.v); n && n->name == var) return true;
-    return ast::for_each_child(
-        e, [&](const ast::Expr& x) { return names_var(x, var, depth + 1); },
-        [&](const ast::Stmt& x) { return names_var(x, var, depth + 1); });
-}
-
 // What the walk of a record's uses carries: its type, its name (`self` in
 // its methods), the fields that hold the borrowed storage, the methods seen.
 struct Kept {
@@ -292,7 +277,7 @@ bool kept_in(Lower& lw, Kept& k, const ast::Expr& e, int depth);
 bool kept_in(Lower& lw, Kept& k, const ast::Stmt& st, int depth) {
     if (depth > ast::WALK_DEPTH_LIMIT) return false;
     switch (st.kind()) {
-        case ast::Stmt::Kind::LocalFn: return !names_var(st, k.var, 0);
+        case ast::Stmt::Kind::LocalFn: return !names_var(st, k.var);
         case ast::Stmt::Kind::Assign:
             if (through_lent(lw, k, *std::get<ast::Stmt::Assign>(st.v).target)) return false;
             break;
@@ -303,7 +288,7 @@ bool kept_in(Lower& lw, Kept& k, const ast::Stmt& st, int depth) {
         }
         case ast::Stmt::Kind::With:
         case ast::Stmt::Kind::Unsafe:
-        case ast::Stmt::Kind::Select: return !names_var(st, k.var, 0);
+        case ast::Stmt::Kind::Select: return !names_var(st, k.var);
         default: break;
     }
     return !ast::for_each_child(

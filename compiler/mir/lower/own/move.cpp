@@ -927,9 +927,18 @@ namespace {
 // change them, nor the callee through its `mut self` receiver.
 void lend_fields(Lower& lw, const ast::Expr::Call& c, const std::vector<ast::Arg>& args, size_t skip,
                  const ast::Expr* mut_recv) {
+    // A copy of the record shares what its fields no code changes hold
+    // (copyfrozen): a callee's copy that outlives the call would keep the
+    // lent storage its owner changes afterwards. Such a field is never lent,
+    // nor an argument without a label where the record has one.
+    std::set<std::string> shares;
+    auto s = built_struct(lw, c);
+    for (const auto& [field, t] : lw.structs.get_or(s.value_or(""), {}))
+        if (is_shared_ty(t) && frozen_slot(lw, *s, field, t)) shares.insert(field);
     std::vector<bool> lent(c.args.size(), false);
     bool any = false;
     for (size_t k = 0; k < c.args.size(); k++) {
+        if (!shares.empty() && (!c.args[k].label || shares.count(c.args[k].label->name))) continue;
         auto root = lendable_root(lw, c.args[k].value);
         if (!root || (mut_recv && root_is(*mut_recv, *root))) continue;
         bool changed = false;
@@ -1123,24 +1132,6 @@ bool rooted_stable(Lower& lw, const ast::Expr& e) { return !lw.opts.off("letshar
 
 namespace {
 
-// Whether e names var anywhere in it.
-bool names_in(const ast::Stmt& s, const std::string& var, int64_t depth);
-
-bool names_in(const ast::Expr& e, const std::string& var, int64_t depth) {
-    if (depth > lower_depth_limit()) return true;
-    if (const auto* n = std::get_if<ast::Expr::Name>(&e.v); n && n->name == var) return true;
-    return ast::for_each_child(
-        e, [&](const ast::Expr& x) { return names_in(x, var, depth + 1); },
-        [&](const ast::Stmt& x) { return names_in(x, var, depth + 1); });
-}
-
-bool names_in(const ast::Stmt& s, const std::string& var, int64_t depth) {
-    if (depth > lower_depth_limit()) return true;
-    return ast::for_each_child(
-        s, [&](const ast::Expr& x) { return names_in(x, var, depth + 1); },
-        [&](const ast::Stmt& x) { return names_in(x, var, depth + 1); });
-}
-
 // Whether a closure, task or generator in s names var.
 bool captures_name(const ast::Stmt& s, const std::string& var, int64_t depth);
 
@@ -1148,7 +1139,7 @@ bool captures_name(const ast::Expr& e, const std::string& var, int64_t depth) {
     if (depth > lower_depth_limit()) return true;
     if (e.kind() == ast::Expr::Kind::Closure || ast::yield_operand(e) ||
         (e.kind() == ast::Expr::Kind::Unary && std::get<ast::Expr::Unary>(e.v).op == ast::UnOp::Spawn))
-        return names_in(e, var, 0);
+        return names_var(e, var);
     return ast::for_each_child(
         e, [&](const ast::Expr& x) { return captures_name(x, var, depth + 1); },
         [&](const ast::Stmt& x) { return captures_name(x, var, depth + 1); });
@@ -1207,7 +1198,7 @@ bool returns_own_field(Lower& lw, const ast::Expr& e, const std::vector<ast::Stm
         const auto& m = std::get<ast::Expr::Member>(x->v);
         auto r = path_ty(lw, *m.recv);
         // A field no code changes may share what it was built from.
-        if (!r || r->tag != TyTag::Struct || (lw.fields_scanned && !lw.changed_fields.has(m.name))) return false;
+        if (!r || r->tag != TyTag::Struct || (lw.fields_scanned && !field_changed(lw, r->n, m.name))) return false;
         x = &*m.recv;
     }
     if (x->kind() != ast::Expr::Kind::Name || !path_ty(lw, e)) return false;
@@ -1354,7 +1345,7 @@ bool sorts_in_place(Lower& lw, const ast::Expr& recv) {
     for (size_t j = 0; j < body.size(); ++j) {
         if (j == lw.rest_at) continue;
         if (j > lw.rest_at || body[j].kind() == ast::Stmt::Kind::Defer) {
-            if (names_in(body[j], *root, 0)) return false;
+            if (names_var(body[j], *root)) return false;
         } else if (captures_name(body[j], *root, 0)) {
             return false;
         }
@@ -1379,13 +1370,13 @@ bool reads_in_place(const Lower& lw, const ast::Expr& e, const std::string& var,
     bool ok = true;
     ast::for_each_child(
         e, [&](const ast::Expr& x) { return !(ok = reads_in_place(lw, x, var, t, depth + 1)); },
-        [&](const ast::Stmt& x) { return !(ok = !names_in(x, var, 0)); });
+        [&](const ast::Stmt& x) { return !(ok = !names_var(x, var)); });
     return ok;
 }
 
 bool reads_in_place(const Lower& lw, const ast::Stmt& s, const std::string& var, const Ty& t, int64_t depth) {
     if (depth > lower_depth_limit()) return false;
-    if (s.kind() == ast::Stmt::Kind::Defer || s.kind() == ast::Stmt::Kind::LocalFn) return !names_in(s, var, 0);
+    if (s.kind() == ast::Stmt::Kind::Defer || s.kind() == ast::Stmt::Kind::LocalFn) return !names_var(s, var);
     bool ok = true;
     ast::for_each_child(
         s, [&](const ast::Expr& x) { return !(ok = reads_in_place(lw, x, var, t, depth + 1)); },
@@ -1412,7 +1403,7 @@ bool capture_shares(Lower& lw, const std::string& name, const std::string& key, 
     // read that moves it), only read it where it lies.
     for (size_t j = 0; j < body.size(); ++j) {
         if (j > lw.rest_at ? !reads_in_place(lw, body[j], name, t, 0)
-                           : body[j].kind() == ast::Stmt::Kind::Defer && names_in(body[j], name, 0))
+                           : body[j].kind() == ast::Stmt::Kind::Defer && names_var(body[j], name))
             return false;
     }
     return true;
@@ -1646,13 +1637,13 @@ bool sent_last(Lower& lw, const ast::Expr& e) {
         if (j == lw.rest_at) continue;
         const auto* let = std::get_if<ast::Stmt::Let>(&body[j].v);
         if (j < lw.rest_at && let && let->name == n->name && !bound) {
-            if (let->mutable_ || let->otherwise || names_in(let->value, n->name, 0) ||
+            if (let->mutable_ || let->otherwise || names_var(let->value, n->name) ||
                 !(built_variant(lw, let->value, 0) || built_result(lw, let->value)))
                 return false;
             bound = true;
             continue;
         }
-        if (body[j].kind() == ast::Stmt::Kind::LocalFn || names_in(body[j], n->name, 0)) return false;
+        if (body[j].kind() == ast::Stmt::Kind::LocalFn || names_var(body[j], n->name)) return false;
     }
     return bound;
 }

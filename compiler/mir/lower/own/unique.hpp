@@ -108,7 +108,9 @@ bool take_bind(Lower& lw, const std::string& name, const ast::Expr& value, const
 void note_owned_let(Lower& lw, const std::string& key, bool mutable_, const Ty& t);
 bool rooted_stable(Lower& lw, const ast::Expr& e);
 // Notes the fields that no code of the program changes (own/frozen.cpp).
-void scan_changed_fields(Lower& lw, const std::vector<const ast::Program*>& progs);
+void scan_changed_fields(Lower& lw, const std::vector<Source>& srcs);
+// Whether some code may change the field of the record (a struct key).
+bool field_changed(const Lower& lw, const std::string& record, const std::string& field);
 // Whether the place e goes through such a field of a record.
 bool frozen_path(Lower& lw, const ast::Expr& e);
 // Whether a record's field that no code changes may take the value of the

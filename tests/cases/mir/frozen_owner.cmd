@@ -1,0 +1,1 @@
+mir ../run/memory/frozen_owner.zyl "$ZYL_ROOT/compiler/rt/native"

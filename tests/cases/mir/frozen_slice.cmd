@@ -1,0 +1,1 @@
+mir ../run/memory/frozen_slice.zyl "$ZYL_ROOT/compiler/rt/native"

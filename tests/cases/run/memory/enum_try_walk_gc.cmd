@@ -1,0 +1,1 @@
+run enum_try_walk.zyl
