@@ -80,6 +80,7 @@ bool orderable(const Lower& lw, const Ty& t) {
 bool total_order(const Lower& lw, const Ty& t, std::set<std::string>& seen) {
     if (total_scalar(t)) return true;
     switch (t.tag) {
+        case TyTag::List: return !t.e().is_unknown() && total_order(lw, t.e(), seen);
         case TyTag::Tuple:
             for (const Ty& e : t.ts)
                 if (!total_order(lw, e, seen)) return false;
@@ -205,10 +206,10 @@ OptVal lt_operator(Lower& lw, ast::BinOp opr, const Val& a, const Val& b, const 
     bool flip = opr == ast::BinOp::Gt || opr == ast::BinOp::Ge;
     int64_t x = flip ? b.id : a.id, y = flip ? a.id : b.id;
     // Over a total order "less or equal" is "not greater": one pass of the
-    // less-than, where the less-than and then the equality made two.
+    // less-than, where the less-than and then the equality made two. An
+    // enum with fields keeps both: its variants' fields are walked apart.
     std::set<std::string> seen;
-    if ((opr == ast::BinOp::Le || opr == ast::BinOp::Ge) && (a.ty.tag == TyTag::Tuple || a.ty.tag == TyTag::Struct) &&
-        lw.opts.on("leonce") && total_order(lw, a.ty, seen)) {
+    if ((opr == ast::BinOp::Le || opr == ast::BinOp::Ge) && lw.opts.on("leonce") && total_order(lw, a.ty, seen)) {
         return Val{lw.op(Opcode::Not, {elem_lt(lw, a.ty, y, x)}, Ty::Bool()), Ty::Bool()};
     }
     int64_t lt = elem_lt(lw, a.ty, x, y);
