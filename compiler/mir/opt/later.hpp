@@ -63,7 +63,7 @@ void literal_lists_once(Module& m);
 // own: the runtime's bodies left out; shrinking: the calls that only lower
 // a length count as known too.
 bool plain_lists(const Module& m, bool own = false, bool shrinking = false, bool room = false, bool release = false,
-                 bool views = false);
+                 bool views = false, bool extend = false);
 
 // Function passes.
 Func hoist_loads(const Func& f, const OptSwitches& sw);

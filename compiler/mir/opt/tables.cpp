@@ -33,7 +33,8 @@ void build_tables(Module& m, Pipe& p) {
     bool shrink = p.sw.on("shrinkroom");
     bool room = shrink && p.sw.on("roomcalls");
     p.plain_room =
-        p.plain || (p.sw.on("pushpoll") && plain_lists(m, true, shrink, room, room && p.sw.on("releaseroom"), p.sw.on("viewroom")));
+        p.plain || (p.sw.on("pushpoll") && plain_lists(m, true, shrink, room, room && p.sw.on("releaseroom"), p.sw.on("viewroom"),
+                                                 p.sw.on("extendroom")));
     p.has_fill = names.count("rt.fill") > 0;
     p.has_zero_list = names.count("rt.list_new_for_zero") > 0;
     p.can_build_text = names.count("rt.tb_new_join") && names.count("rt.tb_str") && names.count("rt.tb_take_joined") &&

@@ -444,4 +444,12 @@ TEST(Bce, PlainListsTakesTheCallsThatKeepRoomOnlyWhenAsked) {
     auto both = read_module("# MIR (unstable) of t.zyl\n\n" + sort + "\n" + resize);
     ASSERT_TRUE(both.ok()) << both.error();
     EXPECT_FALSE(plain_lists(*both, true, true, true));
+    // An extend grows the list as pushes do: it counts only when asked.
+    auto ext = read_module("# MIR (unstable) of t.zyl\n\n" + sort +
+                           "\nfn h(v0 List[int], v1 List[int]) unit\n  b0(v0 List[int], v1 List[int]):\n    call "
+                           "rt.list_extend(v0, v1)\n    return\n");
+    ASSERT_TRUE(ext.ok()) << ext.error();
+    EXPECT_FALSE(plain_lists(*ext, true, true, true, false, false, false));
+    EXPECT_TRUE(plain_lists(*ext, true, true, true, false, false, true));
+    EXPECT_FALSE(plain_lists(*ext, true, true, false, false, false, true));
 }

@@ -204,6 +204,10 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
         int64_t idx;
         if (k < 0) {
             idx = list_index_eq(lw, r, e, lw.convert(vs[0], e, pos));
+        } else if (e.tag == TyTag::Str && lw.opts.on("strfind")) {
+            // One call that tests lengths and first words inline, where the
+            // generic search called the equality for each element.
+            idx = lw.call("rt.list_find_text", {r.id, elem_word(lw, vs[0], e, pos)}, Ty::Int());
         } else {
             int64_t w = elem_word(lw, vs[0], e, pos);
             if (name == "contains")

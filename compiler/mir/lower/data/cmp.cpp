@@ -22,17 +22,25 @@ namespace {
 
 // Whether values of the type can be ordered; a struct reached again
 // through its own fields is ordered by the function being asked about.
-bool orderable(const Lower& lw, const Ty& t, std::set<std::string>& seen) {
+// The scalars whose order is total: any two are equal or one is first.
+bool total_scalar(const Ty& t) {
     switch (t.tag) {
         case TyTag::Int:
         case TyTag::Char:
         case TyTag::Bool:
         case TyTag::U8:
         case TyTag::Sized:
-        case TyTag::Float:
-        case TyTag::F32:
         case TyTag::Str:
         case TyTag::Bytes: return true;
+        default: return false;
+    }
+}
+
+bool orderable(const Lower& lw, const Ty& t, std::set<std::string>& seen) {
+    if (total_scalar(t)) return true;
+    switch (t.tag) {
+        case TyTag::Float:
+        case TyTag::F32: return true;
         case TyTag::List: return !t.e().is_unknown() && orderable(lw, t.e(), seen);
         case TyTag::Tuple:
             for (const Ty& e : t.ts)
@@ -64,6 +72,30 @@ bool orderable(const Lower& lw, const Ty& t, std::set<std::string>& seen) {
 bool orderable(const Lower& lw, const Ty& t) {
     std::set<std::string> seen;
     return orderable(lw, t, seen);
+}
+
+// Whether the fields' order is total: two values neither before the other
+// are equal. No float (a NaN is neither before nor equal), no type with a
+// `cmp` or an `eq` of its own; a struct reached again is refused.
+bool total_order(const Lower& lw, const Ty& t, std::set<std::string>& seen) {
+    if (total_scalar(t)) return true;
+    switch (t.tag) {
+        case TyTag::List: return !t.e().is_unknown() && total_order(lw, t.e(), seen);
+        case TyTag::Tuple:
+            for (const Ty& e : t.ts)
+                if (!total_order(lw, e, seen)) return false;
+            return true;
+        case TyTag::Enum: return is_flat(lw, t.n) && !declares_method(lw, t, "cmp") && !declares_method(lw, t, "eq");
+        case TyTag::Struct: {
+            if (declares_method(lw, t, "cmp") || declares_method(lw, t, "eq") || !seen.insert(t.n).second) return false;
+            const auto* slots = lw.structs.find(t.n);
+            if (!slots) return false;
+            for (const auto& s : *slots)
+                if (!total_order(lw, s.second, seen)) return false;
+            return true;
+        }
+        default: return false;
+    }
 }
 
 }  // namespace
@@ -173,6 +205,13 @@ OptVal lt_operator(Lower& lw, ast::BinOp opr, const Val& a, const Val& b, const 
     }
     bool flip = opr == ast::BinOp::Gt || opr == ast::BinOp::Ge;
     int64_t x = flip ? b.id : a.id, y = flip ? a.id : b.id;
+    // Over a total order "less or equal" is "not greater": one pass of the
+    // less-than, where the less-than and then the equality made two. An
+    // enum with fields keeps both: its variants' fields are walked apart.
+    std::set<std::string> seen;
+    if ((opr == ast::BinOp::Le || opr == ast::BinOp::Ge) && lw.opts.on("leonce") && total_order(lw, a.ty, seen)) {
+        return Val{lw.op(Opcode::Not, {elem_lt(lw, a.ty, y, x)}, Ty::Bool()), Ty::Bool()};
+    }
     int64_t lt = elem_lt(lw, a.ty, x, y);
     if (opr == ast::BinOp::Lt || opr == ast::BinOp::Gt) return Val{lt, Ty::Bool()};
     int64_t eq = field_eq(lw, a.ty, x, y);

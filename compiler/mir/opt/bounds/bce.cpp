@@ -45,7 +45,7 @@ bool clean(const Func& f, const std::vector<Def>& defs, int64_t x, const std::ve
     return true;
 }
 
-bool plain_lists(const Module& m, bool own, bool shrinking, bool room, bool release, bool views) {
+bool plain_lists(const Module& m, bool own, bool shrinking, bool room, bool release, bool views, bool extend) {
     for (const Func& f : m.funcs) {
         if (own && text::starts_with(f.name, "rt.")) continue;
         for (const Block& b : f.blocks)
@@ -61,6 +61,10 @@ bool plain_lists(const Module& m, bool own, bool shrinking, bool room, bool rele
                 // A view of a list's storage reads it: the list keeps its room
                 // and length, and the view is a list of its own with no room.
                 if (room && views) known = known || i.name == "rt.list_view";
+                // An extend raises the length by the other list's and grows
+                // the storage when short, as a run of pushes does: it never
+                // lowers a list's capacity nor swaps in smaller storage.
+                if (room && extend) known = known || i.name == "rt.list_extend";
                 if (!known) return false;
             }
     }

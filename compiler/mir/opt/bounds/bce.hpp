@@ -61,7 +61,8 @@ inline constexpr const char* SHRINKING_LIST_CALLS[] = {"rt.list_drop_last", "rt.
 // and grow its storage when that is short.
 inline constexpr const char* ROOM_LIST_CALLS[] = {"rt.list_sort",       "rt.list_contains", "rt.list_index_of",
                                                   "rt.list_eq",         "rt.list_cmp",      "rt.list_slice",
-                                                  "rt.list_local_free", "rt.list_slice_into", "rt.list_copy_into"};
+                                                  "rt.list_local_free", "rt.list_slice_into", "rt.list_copy_into",
+                                                  "rt.list_find_text"};
 
 bool push_call(const Inst& i);
 bool is_list(const Ty& t);

@@ -74,7 +74,7 @@ constexpr ListReader LIST_READERS[] = {
     {"rt.list_copy", 0},     {"rt.list_copy_into", 1}, {"rt.list_slice", 0},     {"rt.list_slice_into", 1},
     {"rt.list_eq", 0},       {"rt.list_eq", 1},        {"rt.list_index_of", 0},  {"rt.list_contains", 0},
     {"rt.list_join_text", 0}, {"rt.list_join", 0},     {"rt.list_join_chars", 0},
-    {"rt.list_join_ints", 0},
+    {"rt.list_join_ints", 0}, {"rt.list_find_text", 0},
 };
 
 bool reads_list_at(const Inst& i, int64_t k) {

@@ -34,7 +34,7 @@ const std::map<std::string, std::set<int64_t>>& RT_KEEPS_NOTHING() {
         {"rt.set_union", {0, 1}},     {"rt.set_filter", {0, 1}},   {"rt.out_map", {0}},
         {"rt.out_set", {0}},          {"rt.map_local_free", {0}},  {"rt.mapkey_slice", {0}},
         {"rt.mapkey_slice_add", {0}}, {"rt.mapkey_chars", {0}},    {"rt.mapkey_bytes", {0}},
-        {"rt.list_extend", {0, 1}},   {"rt.bytes_from_list", {0}},
+        {"rt.list_extend", {0, 1}},   {"rt.bytes_from_list", {0}}, {"rt.list_find_text", {0}},
     };
     return calls;
 }

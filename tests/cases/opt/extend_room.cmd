@@ -1,0 +1,1 @@
+mir extend_room.zyl

@@ -1,0 +1,1 @@
+mir text_find.zyl
