@@ -366,6 +366,7 @@ const char* const BAKED_NET_GATHER = "true # BAKED_NET_GATHER";
 const char* const BAKED_OWED_POLLS = "true # BAKED_OWED_POLLS";
 const char* const BAKED_FIT_READ = "true # BAKED_FIT_READ";
 const char* const BAKED_POLL_SLEEP = "true # BAKED_POLL_SLEEP";
+const char* const BAKED_CHUNKS_FIT = "true # BAKED_CHUNKS_FIT";
 const char* const BAKED_WRITE_ORDER = "true # BAKED_WRITE_ORDER";
 const char* const BAKED_KEEP_ANY_METHOD = "true # BAKED_KEEP_ANY_METHOD";
 // An empty map's tables made at its first key, not with it.
@@ -866,6 +867,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gatherpolls")) texts.back() = text::replace_all(texts.back(), BAKED_OWED_POLLS, "false");
         if (settings.off("fitread")) texts.back() = text::replace_all(texts.back(), BAKED_FIT_READ, "false");
         if (settings.off("pollsleep")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_SLEEP, "false");
+        if (settings.off("chunksfit")) texts.back() = text::replace_all(texts.back(), BAKED_CHUNKS_FIT, "false");
         if (settings.off("writeorder")) texts.back() = text::replace_all(texts.back(), BAKED_WRITE_ORDER, "false");
         if (settings.off("httpkeepall")) texts.back() = text::replace_all(texts.back(), BAKED_KEEP_ANY_METHOD, "false");
         if (settings.off("lazymap")) texts.back() = text::replace_all(texts.back(), BAKED_LAZY_MAP, "false");
