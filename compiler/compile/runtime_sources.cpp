@@ -233,6 +233,10 @@ const char* const BAKED_START_OWED = "true # BAKED_START_OWED";
 // With one run the main task is that run while it starts tasks: the worker
 // leaves the queue to it, and it runs what it started in its place at a loop poll.
 const char* const BAKED_START_ONE = "true # BAKED_START_ONE";
+// The main thread takes a lone queued job without waking an idle worker to watch it.
+const char* const BAKED_WATCH_LATE = "true # BAKED_WATCH_LATE";
+// A task the main thread runs gives it back 64 loop polls after the main task's wake, not at once.
+const char* const BAKED_WOKE_LATE = "true # BAKED_WOKE_LATE";
 // The main task's starts go to an inbox a looking worker empties, without the pool lock.
 const char* const BAKED_START_INBOX = "true # BAKED_START_INBOX";
 // Past some thousands queued the main task's start waits for the workers to take half.
@@ -816,6 +820,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         // may hold a lock a task it would run takes.
         if (settings.off("startone") || time_limit != "0")
             texts.back() = text::replace_all(texts.back(), BAKED_START_ONE, "false");
+        if (settings.off("watchlate")) texts.back() = text::replace_all(texts.back(), BAKED_WATCH_LATE, "false");
+        if (settings.off("wokelate")) texts.back() = text::replace_all(texts.back(), BAKED_WOKE_LATE, "false");
         if (settings.off("startinbox")) texts.back() = text::replace_all(texts.back(), BAKED_START_INBOX, "false");
         if (settings.off("startbound")) texts.back() = text::replace_all(texts.back(), BAKED_START_BOUND, "false");
         if (settings.off("idleskip")) texts.back() = text::replace_all(texts.back(), BAKED_IDLE_SKIP, "false");

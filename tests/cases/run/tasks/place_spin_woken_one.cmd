@@ -1,0 +1,1 @@
+run place_spin_woken.zyl
