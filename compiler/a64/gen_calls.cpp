@@ -226,11 +226,12 @@ void Gen::call_out(const mir::Inst& i) {
                 moves.push_back(m);
             }
             ni += 1;
-        } else if (is_float_val(v) && !win_variadic) {
-            // v8 and up are kept by the callee: no ninth float argument.
-            if (nf >= 8) return a.fail("a64: more than eight float arguments in a call of " + i.name);
+        } else if (is_float_val(v) && !win_variadic && nf < 8) {
             moves.push_back(move_of(FLOAT_BASE + nf, v));
             nf += 1;
+        } else if (is_float_val(v) && !win_variadic) {
+            // A ninth float goes on the stack, in order with the integers there.
+            extra.push_back(v);
         } else if (ni < INT_ARGS) {
             moves.push_back(move_of(ni, v));
             ni += 1;

@@ -230,9 +230,8 @@ void Gen::entry_moves() {
     for (int64_t p : f.params) {
         if (is_vec_val(p)) return a.fail("a64: vector parameter v" + std::to_string(p) + " of " + f.name);
         if (is_float_val(p)) {
-            // Only v0..v7 carry arguments; the lowering refuses a ninth float.
-            if (nf >= 8) return a.fail("a64: more than eight float parameters in " + f.name);
-            moves.push_back(Move{loc.at(p), FLOAT_BASE + nf, 0, "", true, 0});
+            // v0..v7 carry the first eight floats; the rest come on the stack.
+            if (nf < 8) moves.push_back(Move{loc.at(p), FLOAT_BASE + nf, 0, "", true, 0});
             nf += 1;
         } else {
             if (ni < INT_ARGS) moves.push_back(Move{loc.at(p), ni, 0, "", false, 0});
@@ -240,15 +239,24 @@ void Gen::entry_moves() {
         }
     }
     parallel(moves);
-    int64_t k = 0;
+    // Arguments past the registers lie above the frame record in the order
+    // of the parameters, floats and integers alike.
+    int64_t k = 0, fk = 0, ik = 0;
     for (int64_t p : f.params) {
-        if (is_float_val(p)) continue;
-        if (k >= INT_ARGS && loc.at(p) >= 0) {
+        bool fl = is_float_val(p);
+        if (fl ? fk++ < 8 : ik++ < INT_ARGS) continue;
+        int64_t off = 16 + 8 * k;
+        k += 1;
+        if (loc.at(p) < 0) continue;
+        if (fl) {
+            int r = out_fpr(p, X0);
+            a.ldr_d(r, FP, off);
+            put_fpr(p, r);
+        } else {
             int r = out_gpr(p, 16);
-            a.ldr(r, FP, 16 + 8 * (k - INT_ARGS));
+            a.ldr(r, FP, off);
             put_gpr(p, r);
         }
-        k += 1;
     }
 }
 

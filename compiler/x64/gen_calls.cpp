@@ -187,11 +187,12 @@ void Gen::call_out(const mir::Inst& i) {
             } else {
                 moves.push_back(move_of(WIN_INT_ARGS()[k - 1], v));
             }
-        } else if (fl) {
-            // XMM8 and up are callee-saved or scratch: no ninth float argument.
-            if (nf >= 8) a.fail("x64: more than eight float arguments in a call of " + i.name);
+        } else if (fl && nf < 8) {
             moves.push_back(move_of(loc_of(Xmm(nf)), v));
             nf += 1;
+        } else if (fl) {
+            // A ninth float goes on the stack, in order with the integers there.
+            extra.push_back(v);
         } else if (ni < 6) {
             moves.push_back(move_of(INT_ARGS()[ni], v));
             ni += 1;

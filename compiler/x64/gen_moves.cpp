@@ -204,9 +204,8 @@ void Gen::entry_moves() {
     for (int64_t p : f.params) {
         if (f.vals.at(p).is_vec()) return a.fail("x64: vector parameter v" + std::to_string(p) + " of " + f.name);
         if (is_float_val(p)) {
-            // Only XMM0..7 carry arguments; a ninth float has no register.
-            if (nf >= 8) a.fail("x64: more than eight float parameters in " + f.name);
-            moves.push_back(Move{loc.at(p), loc_of(Xmm(nf)), 0, "", true});
+            // XMM0..7 carry the first eight floats; the rest come on the stack.
+            if (nf < 8) moves.push_back(Move{loc.at(p), loc_of(Xmm(nf)), 0, "", true});
             nf += 1;
         } else {
             if (ni < 6) moves.push_back(Move{loc.at(p), INT_ARGS()[ni], 0, "", false});
@@ -214,18 +213,25 @@ void Gen::entry_moves() {
         }
     }
     parallel(moves);
-    int64_t k = 0;
+    // Arguments past the registers lie above the return address in the
+    // order of the parameters, floats and integers alike.
+    int64_t k = 0, fk = 0, ik = 0;
     for (int64_t p : f.params) {
-        if (is_float_val(p)) continue;
-        if (k >= 6) {
-            int64_t l = loc.at(p);
-            if (l >= 0) {
-                Reg d = is_reg(l) ? gpr_at(l) : S0;
-                a.mov_rm(d, at(RBP, 16 + 8 * (k - 6)));
-                if (is_slot(l)) a.mov_mr(slot(l), d);
-            }
-        }
+        bool fl = is_float_val(p);
+        if (fl ? fk++ < 8 : ik++ < 6) continue;
+        int64_t l = loc.at(p);
+        Mem m = at(RBP, 16 + 8 * k);
         k += 1;
+        if (l < 0) continue;
+        if (fl) {
+            Xmm x = is_reg(l) ? xmm_at(l) : X0;
+            a.vmovsd_rm(x, m);
+            if (is_slot(l)) a.vmovsd_mr(slot(l), x);
+        } else {
+            Reg d = is_reg(l) ? gpr_at(l) : S0;
+            a.mov_rm(d, m);
+            if (is_slot(l)) a.mov_mr(slot(l), d);
+        }
     }
 }
 

@@ -620,8 +620,6 @@ void local_fn(Checker& c, const ast::FnDecl& f) {
                      "it is called as a function value, by position; declare the function at the top level instead");
         params.push_back(c.resolve_type(p.ty));
     }
-    if (std::count_if(params.begin(), params.end(), float_param) > 8)
-        c.err_help(Rule::native_subset_1, f.pos, "`" + f.name + "` has more than 8 float parameters", FLOAT_PARAMS_HELP);
     // `fn twice(s str) !int` infers its errors into a slot of its own,
     // the same one each time the function is checked again.
     int64_t slot = -1;

@@ -62,9 +62,6 @@ Ty closure(Checker& ck, const ast::Expr::Closure& c, const std::optional<Ty>& wa
         }
         out.args.push_back(t);
     }
-    if (std::count_if(out.args.begin(), out.args.end(), float_param) > 8)
-        ck.err_help(Rule::native_subset_1, c.pos, "not in the native subset yet: a function literal with more than 8 float parameters",
-                    FLOAT_PARAMS_HELP);
     auto saved_ret = ck.cur_ret;
     auto saved_lits = ck.fn_lits;
     auto saved_depth = ck.loop_depth;

@@ -22,16 +22,14 @@ void constant_expr(Checker& c, const ast::Expr& e);
 void const_unsupported(Checker& c, ast::Pos pos, const std::string& what, Rule code);
 void check_main(Checker& c);
 // Declarations the build has no form of: `Task` types written into
-// signatures and fields, more than 8 float parameters.
+// signatures and fields.
 void refuse_unbuilt_decls(Checker& c);
-bool float_param(const Ty& t);
 // Whether a written type holds the built-in `Task` (no type of the
 // program is named so).
 bool writes_task(const Checker& c, const ast::TypeRef& t);
 // A generic call that gives back a task handle its type parameters hold,
 // which the build follows only in the function that spawned it.
 void refuse_task_binds(Checker& c, const std::string& name, const Sig& s, const std::vector<Bind>& b, ast::Pos at);
-extern const char* const FLOAT_PARAMS_HELP;
 // Whether the written result of f names a type that was reported unknown.
 bool result_names_unknown(const Checker& c, const ast::FnDecl& f);
 void check_attrs(Checker& c);

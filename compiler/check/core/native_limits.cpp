@@ -1,7 +1,6 @@
 // Declarations the build has no form of, refused by the check where the
 // build refuses them and in its words: a `Task` written into a signature or
-// a field, and more float parameters than the calling convention passes in
-// registers.
+// a field.
 #include <algorithm>
 
 #include "ast/lines.hpp"
@@ -96,22 +95,6 @@ void refuse_task_types(Checker& c) {
 
 }  // namespace
 
-bool float_param(const Ty& t) { return t.is(Ty::Kind::Float) || (t.is(Ty::Kind::Sized) && t.name == "f32"); }
-
-const char* const FLOAT_PARAMS_HELP = "pass the numbers in a struct or a list, which is one parameter";
-
-void refuse_unbuilt_decls(Checker& c) {
-    refuse_task_types(c);
-    for (size_t i = 0; i < c.prog.fns.size() && i < c.sigs.size(); ++i) {
-        const ast::FnDecl& f = c.prog.fns[i];
-        const Sig& s = c.sigs[i];
-        if (ast::in_prelude(f.pos) || !f.body || s.params.size() != f.params.size()) continue;
-        int64_t floats = 0;
-        for (size_t k = 0; k < f.params.size(); ++k)
-            if (!f.params[k].mutable_ && float_param(s.params[k])) floats++;
-        if (floats > 8)
-            c.err_help(Rule::native_subset_1, f.pos, "`" + f.name + "` has more than 8 float parameters", FLOAT_PARAMS_HELP);
-    }
-}
+void refuse_unbuilt_decls(Checker& c) { refuse_task_types(c); }
 
 }  // namespace zyl::check

@@ -25,15 +25,16 @@ void require_key(Checker& c, const Ty& t, ast::Pos at) {
                               : "key by a type that is `Hash`: an integer, `str`, `char`, `bool`, an enum, or a struct or tuple of those");
 }
 
-// A map stores its values in its own table, which has no form for the
-// shared concurrency objects (a list of them has one) nor for pointers.
+// A map stores its values in its own table, which has no form for task
+// groups (a list of them has one) nor for pointers; channels, mutexes and
+// atomics are handles, stored as a word.
 void require_map_value(Checker& c, const Ty& k, const Ty& v, ast::Pos at) {
     if (ast::in_prelude(at)) return;
     if (v.is(K::PtrOf)) {
         c.err(Rule::native_subset_1, at, "not in the native subset yet: a map of `" + c.ty_name(k) + "` to `" + c.ty_name(v) + "`");
         return;
     }
-    if (!v.is(K::Conc) || v.name == "Task") return;
+    if (!v.is(K::Conc) || v.name != "TaskGroup") return;
     c.err_help(Rule::native_subset_1, at, "not in the native subset yet: a map of `" + c.ty_name(k) + "` to `" + c.ty_name(v) + "`",
                "keep them in a list, `[" + c.ty_name(v) + "(...) for _ in 0..n]`, and map each key to its index");
 }

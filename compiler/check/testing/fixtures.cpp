@@ -226,7 +226,7 @@ bool refuse_unbuilt_list(Checker& c, const Ty& elem, ast::Pos at) {
 
 bool no_optional_handle(const Ty& t) {
     if (t.is(K::PtrOf)) return true;
-    return t.is(K::Conc) && (t.name == "Channel" || t.name == "Mutex" || t.name == "Atomic" || t.name == "TaskGroup");
+    return t.is(K::Conc) && t.name == "TaskGroup";
 }
 
 // A field of a unique type makes its owner unique too, and so does a

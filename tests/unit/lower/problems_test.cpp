@@ -66,7 +66,8 @@ TEST(LowerProblems, Refusals) {
          "fn g(a float, b float, c float, d float, e float, f float, g float, h float, i float)\n"
          "    return\n"
          "",
-         "main.zyl:3:4 native.subset.1 `g` has more than 8 float parameters"},
+         // Floats past the eighth travel on the stack.
+         "lowered"},
         {"@weird\n"
          "fn f()\n"
          "    return\n"

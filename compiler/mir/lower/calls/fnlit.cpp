@@ -192,9 +192,6 @@ OptVal lower_closure_lit(Lower& lw, const ast::Expr::Closure& c, const std::opti
             return lw.unsupported(p.pos, "a function literal whose parameter types aren't known here");
         }
     }
-    // Float parameters travel in registers, and there are eight of them.
-    if (std::count_if(ps.begin(), ps.end(), [](const Ty& t) { return t.is_float(); }) > 8)
-        return lw.unsupported(c.pos, "a function literal with more than 8 float parameters");
     OrderedSet free;
     ast::expr_names(*c.body, free);
     auto caps = captures_of(lw, free, skip, true, &c);
@@ -258,11 +255,6 @@ void lower_local_fn(Lower& lw, const ast::FnDecl& decl) {
             return;
         }
         ps.push_back(*t);
-    }
-    if (std::count_if(ps.begin(), ps.end(), [](const Ty& t) { return t.is_float(); }) > 8) {
-        lw.problem(decl.pos, "`" + decl.name + "` has more than 8 float parameters");
-        lw.declare(decl.name, Ty::Unknown(), -1);
-        return;
     }
     Ty r = Ty::Unit(), err = Ty::Unit();
     if (decl.ret) {

@@ -42,8 +42,8 @@ int64_t sort_kind(const Ty& t) { return t.tag == TyTag::Bool ? 0 : ord_kind(t); 
 
 // The sized u8 boxes like every sized integer; only the byte of `bytes` has no optional.
 bool has_optional_form(const Ty& t) {
-    return !tag_in(t, {TyTag::U8, TyTag::Ptr, TyTag::Any, TyTag::Unknown, TyTag::Unit, TyTag::Atomic, TyTag::Chan,
-                       TyTag::Mutex, TyTag::Group, TyTag::GroupOf, TyTag::Vec2, TyTag::Vec4});
+    return !tag_in(t, {TyTag::U8, TyTag::Ptr, TyTag::Any, TyTag::Unknown, TyTag::Unit, TyTag::Group, TyTag::GroupOf,
+                       TyTag::Vec2, TyTag::Vec4});
 }
 
 int64_t width_of(Lower& lw, const Ty& e) { return lw.konst(e.elem_bytes(), Ty::Int()); }

@@ -65,7 +65,7 @@ bool is_storable(const Ty& t) {
     if (t.tag == TyTag::Opt) return is_shared_opt(t);
     return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Char, TyTag::F32, TyTag::Sized, TyTag::Str,
                       TyTag::Bytes, TyTag::List, TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Enum, TyTag::Tuple,
-                      TyTag::Any, TyTag::Tensor, TyTag::Ref, TyTag::Fn});
+                      TyTag::Any, TyTag::Tensor, TyTag::Ref, TyTag::Fn, TyTag::Chan, TyTag::Mutex, TyTag::Atomic});
 }
 
 int64_t scalar_kind(const Ty& t) {

@@ -111,7 +111,6 @@ void declare_fn(Lower& lw, const ast::FnDecl& f, const std::string& pfx) {
     }
     for (const auto& a : f.attrs)
         if (!KNOWN_ATTRS().has(a.name)) lw.problem(a.pos, "attribute `@" + a.name + "` isn't in the native subset yet");
-    int64_t floats = 0;
     for (const auto& p : f.params) {
         auto t = lw.type_of(p.ty);
         if (!t) {
@@ -124,11 +123,8 @@ void declare_fn(Lower& lw, const ast::FnDecl& f, const std::string& pfx) {
         }
         if (p.mutable_ && !mut_keeps_type(*t))
             lw.problem(p.pos, "`mut` parameter `" + p.name + "` of type `" + t->name() + "` isn't in the native subset yet");
-        if (t->is_float()) floats++;
         params.push_back(*t);
     }
-    if (floats > 8 && !(pfx == "rt." && is_rt_prim(f.name)))
-        lw.problem(f.pos, "`" + f.name + "` has more than 8 float parameters");
     Ty result = Ty::Unit();
     bool fallible = false;
     if (f.ret) {

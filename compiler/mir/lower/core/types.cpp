@@ -42,7 +42,7 @@ const char* list_new_entry(const Lower& lw, const Ty& t) {
 bool can_be_optional(const Ty& t) {
     return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Bytes, TyTag::Char, TyTag::List,
                       TyTag::Map, TyTag::Set, TyTag::Opt, TyTag::Struct, TyTag::Enum, TyTag::Tensor, TyTag::F32,
-                      TyTag::Tuple, TyTag::Ref, TyTag::Sized, TyTag::Fn});
+                      TyTag::Tuple, TyTag::Ref, TyTag::Sized, TyTag::Fn, TyTag::Chan, TyTag::Mutex, TyTag::Atomic});
 }
 
 std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
@@ -205,6 +205,10 @@ bool is_shared_opt(const Ty& t) {
             case TyTag::Fn:
             case TyTag::Ref:
             case TyTag::Tensor:
+            // The handles are heap objects: 0 is never one of them.
+            case TyTag::Chan:
+            case TyTag::Mutex:
+            case TyTag::Atomic:
             case TyTag::Enum: return true;
             case TyTag::Opt: x = &in; continue;
             default: return is_number(in);

@@ -145,9 +145,10 @@ std::optional<int64_t> assign_open_opt(Lower& lw, const ast::Expr& target, const
                                               const ast::Pos& pos) {
     auto r = lw.lower_value(value, std::nullopt);
     if (!r) return std::nullopt;
-    // A handle has no optional form yet: said here, where the optional is
-    // made, not at a later `== none` that would read the bare handle.
-    if (tag_in(r->ty, {TyTag::Chan, TyTag::Mutex, TyTag::Atomic, TyTag::Group, TyTag::GroupOf, TyTag::Ptr})) {
+    // A task group or a pointer has no optional form yet: said here, where
+    // the optional is made, not at a later `== none` that would read the
+    // bare value.
+    if (tag_in(r->ty, {TyTag::Group, TyTag::GroupOf, TyTag::Ptr})) {
         lw.unsupported(pos, "an optional `" + r->ty.name() + "`");
         return std::nullopt;
     }
