@@ -445,10 +445,13 @@ std::vector<Diag> one_pass(const ast::Program& program, const std::vector<std::s
             if (!harmless(d.rule)) ranges.push_back({seg.first + base, seg.second + base});
             continue;
         }
-        // A wrong escape or an empty `{}` leaves its string one token on its
-        // line, and the statement around it read whole: only that is broken.
+        // A wrong escape, an empty `{}`, a `${` or a wrong format spec leaves
+        // its string one token on its line, and the statement around it read
+        // whole: only that is broken.
         bool in_string = text::starts_with(d.message, "unknown escape sequence") ||
-                         text::starts_with(d.message, "empty `{}` in a string");
+                         text::starts_with(d.message, "empty `{}` in a string") ||
+                         text::starts_with(d.message, "invalid format specification") ||
+                         d.rule == rules::code(Rule::lex_str_8);
         bool lexical = (text::starts_with(d.rule, "lex.block.") || text::starts_with(d.rule, "lex.str.") ||
                         d.rule == rules::code(Rule::lex_stmt_2)) &&
                        !in_string;

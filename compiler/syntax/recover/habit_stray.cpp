@@ -926,6 +926,9 @@ bool Parser::stray_after_statement(int64_t start) {
     if (cur == ":" && sym_at_is(1, ":") && adjacent(k0)) {
         error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL writes paths with `.`, not `::`",
                   "write `Color.Red`, `std.fs`", "write `.`", {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, ".")});
+        // Rust's turbofish `Box::<i64>`: a `.` before `<` reads as nothing;
+        // the type arguments go in brackets, which only the reader knows.
+        if (sym_at_is(2, "<")) diags.back().guess = true;
         return true;
     }
 
