@@ -247,7 +247,7 @@ TEST(LowerFile, RefusalsEndTheRun) {
 }
 
 TEST(RefusalLines, OrderedByFileLineAndColumnWithHelp) {
-    std::vector<ParsedSource> sources{{"", "b.zyl", "", {}, {}, {}}, {"", "a.zyl", "x := 1\r\ny", {}, {}, {}}};
+    std::vector<ParsedSource> sources{{"", "b.zyl", "", {}, {}, {}, {}}, {"", "a.zyl", "x := 1\r\ny", {}, {}, {}, {}}};
     mir::Problems p;
     p.items = {
         problem("native.subset.1", 2, 1, "a map of `K` keys"),

@@ -70,7 +70,7 @@ TEST(LowerDistinct, ProgramsWithoutDistinctTypesComeBackUnchanged) {
                                                       auto p = parse("struct Q\n    a int\n    b int\n");
                                                       p.structs[0].is_distinct = true;
                                                       return p;
-                                                  }(), {}, {}}});
+                                                  }(), {}, {}, {}}});
     ASSERT_EQ(mixed[0].prog.structs.size(), 1u);
     EXPECT_EQ(mixed[0].prog.structs[0].name, "P");
     EXPECT_TRUE(mixed[1].prog.structs.empty());

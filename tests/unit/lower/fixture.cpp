@@ -9,7 +9,7 @@ ast::Program parse(const std::string& src) { return syntax::parse_tokens(syntax:
 
 mir::Source source(const std::string& text, const std::string& module, const std::string& path) {
     return mir::Source{module, path.empty() ? (module.empty() ? "main.zyl" : module + "/m.zyl") : path, text,
-                       parse(text), {}, {}};
+                       parse(text), {}, {}, {}};
 }
 
 mir::OptSwitches plain(const mir::OptSwitches& sw) {

@@ -38,7 +38,7 @@ std::string Built::build(const std::string& program, const std::string& target, 
     auto rt = compile::runtime(rt_dir, src, settings);
     if (!rt.ok()) return "can't read the runtime: " + (rt.error().stop ? rt.error().stop->text : rt.error().to_str());
     ast::Program prog = syntax::parse_tokens(syntax::lex(program).tokens).prog;
-    auto m = mir::lower_sources({mir::Source{"", src, program, prog, {}, {}}}, *rt, settings);
+    auto m = mir::lower_sources({mir::Source{"", src, program, prog, {}, {}, {}}}, *rt, settings);
     if (!m.ok()) {
         const auto& p = m.error().items.front();
         return m.error().files.front() + ":" + std::to_string(p.pos.line) + ": " + p.message;
