@@ -8,6 +8,8 @@
 # `read_bytes`, and without it, where every body is read whole before the
 # handler runs. Also: a refusal from the headers (401 to a 100 MiB upload
 # that asks for 100 Continue), which should take no time at all.
+# CHUNKED=1 sends every upload chunked (curl's Transfer-Encoding), so the
+# server reads it by its chunks, whole (chunksfit) or by the handler.
 # Usage: bench/serve_upload.sh [ZYL_EXE] [ROUNDS]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -108,7 +110,8 @@ start() {
   addr="$(cat "$tmp/addr")"
 }
 ms() { date +%s%3N; }
-up() { curl -s -o /dev/null -w '%{http_code}' --data-binary "@$tmp/body$1" "http://$addr/up"; }
+chunked=(); [ "${CHUNKED:-0}" = 1 ] && chunked=(-H 'Transfer-Encoding: chunked')
+up() { curl -s -o /dev/null -w '%{http_code}' "${chunked[@]}" --data-binary "@$tmp/body$1" "http://$addr/up"; }
 echo "load $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-11s %5s %9s %12s %14s\n' server MiB "peak KiB" "MiB/s one" "MiB/s 8 at once"
 for who in zyl-stream zyl-whole go; do
