@@ -385,9 +385,9 @@ std::string Parser::body_indent(int64_t k) const {
 }
 
 // `if x is V(a, b)` heading a block with no `elif` after it, as `match x`
-// with the block under the arm `V(a, b) =>` and the `else` block under
-// `_ =>` (`_ => none` without one): the edits, or none where the statement
-// has another shape. Token k is `is`.
+// with the block under the arm `V(a, b) =>` (a test after `and` its guard)
+// and the `else` block under `_ =>` (`_ => none` without one): the edits,
+// or none where the statement has another shape. Token k is `is`.
 std::optional<Edits> Parser::is_as_match(int64_t k) const {
     int64_t n = (int64_t)tokens.size();
     int64_t line = tokens[k].pos.line, head = k - 1;
@@ -422,11 +422,25 @@ std::optional<Edits> Parser::is_as_match(int64_t k) const {
     if (els && !(j + 3 < n && tokens[j + 2].tok.tag == TokTag::Newline && tokens[j + 3].tok.tag == TokTag::Indent &&
                  block_rows(j + 3) >= 0))
         return std::nullopt;
+    // After the pattern's `)`: the line's end, or `and` and a test, which
+    // is the arm's guard; anything else (`or`) has no arm that says it.
+    auto close = k + 4 < n ? matching(k + 4) : std::nullopt;
+    if (!close || *close + 1 >= n) return std::nullopt;
+    const Tok& after = tokens[*close + 1].tok;
+    bool guard = after.tag == TokTag::Kw && after.text == "and" && *close + 2 < nl;
+    if (!guard && *close + 1 != nl) return std::nullopt;
+    // `x is V(n) and a or b` holds `or` outside the match: no guard says it.
+    for (int64_t g = *close + 2; guard && g < nl; ++g)
+        if (tokens[g].tok.tag == TokTag::Kw && tokens[g].tok.text == "or") return std::nullopt;
     ast::Pos at = tokens[head].pos, is = tokens[k].pos;
     std::string arm(size_t(at.col - 1 + 4), ' ');
     // trim_before takes the blanks and the `i`; the span the rest of `is `.
     Edits out{fix::span(at, tokens[head + 1].pos, "match "), fix::trim_before(is),
               fix::span(ast::Pos{is.line, is.col + 1}, tokens[k + 1].pos, "\n" + arm), fix::at_line_end(is, " =>")};
+    if (guard) {
+        ast::Pos a = tokens[*close + 1].pos;
+        out.push_back(fix::span(a, ast::Pos{a.line, a.col + 3}, "if"));
+    }
     for (int64_t r : rows) out.push_back(fix::insert(ast::Pos{r, 1}, "    "));
     if (els) {
         ast::Pos e = tokens[j + 1].pos;
