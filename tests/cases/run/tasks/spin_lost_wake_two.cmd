@@ -1,0 +1,1 @@
+run spin_lost_wake.zyl
