@@ -30,7 +30,7 @@ done
 . "$ROOT/bench/measure.sh"
 
 instr() {
-	valgrind --tool=callgrind --callgrind-out-file="$tmp/cg.out" "$@" 2>&1 >/dev/null |
+	GODEBUG=asyncpreemptoff=1 valgrind --tool=callgrind --callgrind-out-file="$tmp/cg.out" "$@" 2>&1 >/dev/null |
 		awk '/Collected/ { print $NF }'
 }
 

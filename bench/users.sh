@@ -313,8 +313,9 @@ done
 
 . "$ROOT/bench/measure.sh"
 
+# Go's preemption signals stop callgrind 3.19 with an assertion: off here.
 instr() {
-	valgrind --tool=callgrind --callgrind-out-file="$tmp/cg.out" "$@" 2>&1 >/dev/null |
+	GODEBUG=asyncpreemptoff=1 valgrind --tool=callgrind --callgrind-out-file="$tmp/cg.out" "$@" 2>&1 >/dev/null |
 		awk '/Collected/ { print $NF }'
 }
 

@@ -223,7 +223,9 @@ static void const_arg_fits(Checker& c, const TParam& p, const Ty& t, const std::
 // "no value", so an optional has no word of its own, and functions, `any`
 // values, handles and pointers aren't sent between tasks.
 bool channel_refuses(const Ty& e) {
-    static const K refused[] = {K::Opt, K::Conc, K::Unit, K::Never, K::FnTy, K::AnyOf, K::PtrOf, K::Res, K::Union};
+    // Channels, mutexes and atomics travel as their handle, which is never 0.
+    if (e.is(K::Conc)) return e.name != "Channel" && e.name != "Mutex" && e.name != "Atomic";
+    static const K refused[] = {K::Opt, K::Unit, K::Never, K::FnTy, K::AnyOf, K::PtrOf, K::Res, K::Union};
     return std::find(std::begin(refused), std::end(refused), e.kind) != std::end(refused);
 }
 
@@ -234,13 +236,7 @@ static void refuse_channel_elem(Checker& ck, const Ty& e, ast::Pos at) {
     std::string help =
         e.is(K::Opt) ? "`recv` already gives `T?`, none once the channel is closed and drained: send plain values, or an enum with a variant for the missing case"
         : e.is(K::FnTy) ? "send data that says what to do (an enum or a record) and call the function in the receiving task"
-        // A handle has no optional form, which a channel's word needs; a
-        // record or a tuple holding it has one.
-        : e.is(K::Conc) && (e.name == "Channel" || e.name == "Mutex") ? "a channel carries each value as one word where 0 means none, and a `" + e.name +
-                              "` has no such form of its own: put it in a struct, an enum variant or a tuple, e.g. `" +
-                              "Channel[(int, " + ck.ty_name(e) + ")](4)` or `struct Reply` with a field `to " +
-                              ck.ty_name(e) + "`"
-                        : "a channel carries values: numbers, text, bytes, collections, structs, enums and tuples";
+        : "a channel carries values: numbers, text, bytes, collections, structs, enums, tuples, channels and mutexes";
     ck.err_help(Rule::conc_share_4, at, "a `Channel` can't carry " + ck.show(e), help);
 }
 

@@ -50,8 +50,7 @@ std::optional<Ty> chan_type_of(Lower& lw, const std::vector<ast::TypeRef>& targs
     auto e = lw.type_of(targs[0]);
     if (!e) return std::nullopt;
     if (e->tag == TyTag::Str) return Ty::Chan(*e);
-    if (tag_in(*e, {TyTag::Opt, TyTag::Chan, TyTag::Mutex, TyTag::Atomic, TyTag::Unit, TyTag::Fn}) || !can_be_optional(*e))
-        return std::nullopt;
+    if (tag_in(*e, {TyTag::Opt, TyTag::Unit, TyTag::Fn}) || !can_be_optional(*e)) return std::nullopt;
     return Ty::Chan(*e);
 }
 
