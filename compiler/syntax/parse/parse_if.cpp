@@ -119,10 +119,23 @@ bool Parser::braced_if_value(int64_t if_at) {
     }
     // A literal's token holds no end of its own: the braces place the edits.
     ast::Pos open = here(), a = tok_pos(i + 1), b = tok_pos(*close + 3), shut = tok_pos(*last);
+    // Rust's `if` value ends at its last brace, the `else b` of the `then`
+    // form runs on: anything but a closer, a comma or the line's end after
+    // it (`+ 10`, `.len()`) would join the last branch, so the choice goes
+    // in parentheses.
+    const Tok& after = tokens[size_t(*last + 1)].tok;
+    bool closes = after.tag == TokTag::Newline || after.tag == TokTag::Dedent || after.tag == TokTag::Eof ||
+                  (after.tag == TokTag::Sym && (after.text == ")" || after.text == "]" || after.text == "}" || after.text == ","));
+    std::vector<fix::Edit> edits{fix::span(open, a, "then "), fix::span(tok_pos(*close), b, "else ")};
+    if (closes) {
+        edits.push_back(fix::trim_before(shut));
+        edits.push_back(fix::delete_(shut, ast::Pos{shut.line, shut.col + 1}));
+    } else {
+        edits.insert(edits.begin(), fix::insert(tok_pos(if_at), "("));
+        edits.push_back(fix::make_edit(shut, shut, std::nullopt, "trim_before", ")"));
+    }
     error_fix(rules::code(Rule::gram_foreign_1), open, "ZYL doesn't use braces around blocks",
-              "a choice of a value on one line is `if c then a else b`", "write `if c then a else b`",
-              {fix::span(open, a, "then "), fix::span(tok_pos(*close), b, "else "), fix::trim_before(shut),
-               fix::delete_(shut, ast::Pos{shut.line, shut.col + 1})});
+              "a choice of a value on one line is `if c then a else b`", "write `if c then a else b`", std::move(edits));
     return true;
 }
 
