@@ -926,15 +926,16 @@ namespace {
 // nor the call's arguments other than `skip` (evaluated after the read)
 // change them, nor the callee through its `mut self` receiver.
 void lend_fields(Lower& lw, const ast::Expr::Call& c, const std::vector<ast::Arg>& args, size_t skip,
-                 const ast::Expr* mut_recv) {
+                 const ast::Expr* mut_recv, bool kept_nowhere = false) {
     // A copy of the record shares what its fields no code changes hold
     // (copyfrozen): a callee's copy that outlives the call would keep the
     // lent storage its owner changes afterwards. Such a field is never lent,
-    // nor an argument without a label where the record has one.
+    // nor an argument without a label where the record has one, unless
+    // nothing the callee hands back or writes can hold such a copy.
     std::set<std::string> shares;
     auto s = built_struct(lw, c);
     for (const auto& [field, t] : lw.structs.get_or(s.value_or(""), {}))
-        if (is_shared_ty(t) && frozen_slot(lw, *s, field, t)) shares.insert(field);
+        if (!kept_nowhere && is_shared_ty(t) && frozen_slot(lw, *s, field, t)) shares.insert(field);
     std::vector<bool> lent(c.args.size(), false);
     bool any = false;
     for (size_t k = 0; k < c.args.size(); k++) {
@@ -957,6 +958,33 @@ void lend_fields(Lower& lw, const ast::Expr::Call& c, const std::vector<ast::Arg
 
 bool lends(Lower& lw) { return !lw.opts.off("argshare") && !lw.cells && !lw.in_rt && lw.mut_walks == 0; }
 
+// Whether no copy of the record of type s given as the callee's parameter
+// at (its signature's) index at can outlive the call: its result, its
+// errors and whatever its other parameters let it write hold no object of
+// type s. There are no changeable globals, so these are the only ways out;
+// a function, cell, channel or `any` value anywhere could hold anything.
+bool keeps_no_copy(Lower& lw, const std::string& key, const ast::FnDecl& f, size_t at, const std::string& s) {
+    if (lw.opts.off("lendkept")) return false;
+    const Sig* sig = lw.sigs.find(key);
+    if (!sig || sig->fails || at >= sig->params.size()) return false;
+    const std::string name = Ty::Struct(s).name();
+    auto holds = [&](const Ty& t) {
+        std::set<std::string> out;
+        return !reach_types(lw, t, out, 0) || out.count(name) > 0;
+    };
+    if (holds(sig->ret)) return false;
+    size_t first = f.receiver ? 1 : 0;
+    for (size_t k = 0; k < sig->params.size(); k++) {
+        if (k == at) continue;
+        // A plain parameter of plain data can't be written; reach_types
+        // refuses the cells `mut` ones travel in.
+        bool writes = k < first ? f.receiver->mutable_ : k - first < f.params.size() && f.params[k - first].mutable_;
+        std::set<std::string> out;
+        if (!reach_types(lw, sig->params[k], out, 0) || (writes && out.count(name))) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void note_lent_record(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args, size_t i, const Ty& p,
@@ -977,7 +1005,8 @@ void note_lent_record(Lower& lw, const std::string& key, const std::vector<ast::
     // be anything.
     bool mut_recv = has_recv && takes_mut_self(lw, key);
     if (mut_recv && !recv) return;
-    lend_fields(lw, c, args, i, mut_recv ? recv : nullptr);
+    bool kept_nowhere = keeps_no_copy(lw, key, *f, i + (has_recv ? 1 : 0), p.n);
+    lend_fields(lw, c, args, i, mut_recv ? recv : nullptr, kept_nowhere);
 }
 
 void note_lent_recv(Lower& lw, const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args) {

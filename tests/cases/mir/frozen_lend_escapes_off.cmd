@@ -1,0 +1,1 @@
+mir ../run/memory/frozen_lend_escapes.zyl "$ZYL_ROOT/compiler/rt/native"

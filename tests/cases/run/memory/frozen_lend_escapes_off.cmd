@@ -1,0 +1,1 @@
+run frozen_lend_escapes.zyl
