@@ -9,6 +9,7 @@
 // the parameters of the module's functions.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "host/stack.hpp"
@@ -290,10 +291,23 @@ bool copy_into_one(Func& g, const Escape& e, const std::vector<LoopInfo>& loops,
     return true;
 }
 
+// Whether block b runs on every pass of the loop (it dominates each latch).
+// A list made in a branch some passes take is made in the preheader only
+// then: a loop entered once per call and left after a pass or two (an
+// interpreter's loop of tail calls) made it on every call where the branch
+// made it on few.
+bool every_pass(const Func& g, const LoopInfo& lp, int64_t b, std::optional<Doms>& doms) {
+    if (!doms) doms = dominators(g);
+    for (int64_t l : lp.latches)
+        if (!doms->has(l, b)) return false;
+    return true;
+}
+
 }  // namespace
 
 void reuse_in(Func& g, const Escape& e, const OptSwitches& sw) {
     std::vector<LoopInfo> loops = find_loops(g);
+    std::optional<Doms> doms;
     std::set<int64_t> carried, zeros;
     for (const LoopInfo& lp : loops)
         for (int64_t p : g.blocks[size_t(lp.header)].params)
@@ -330,7 +344,7 @@ void reuse_in(Func& g, const Escape& e, const OptSwitches& sw) {
                 reset_into(g, out, i.dst, v);
             } else {
                 const LoopInfo* lp = innermost(loops, int64_t(b));
-                if (!lp || lp->pre < 0) {
+                if (!lp || lp->pre < 0 || (sw.on("reusecold") && !every_pass(g, *lp, int64_t(b), doms))) {
                     ++at;
                     continue;
                 }
