@@ -63,6 +63,14 @@ int perf_command(const std::vector<std::string>& args) {
         const std::string* opt = nullptr;
         for (const auto& a : args)
             if (text::starts_with(a, "-") && a != "--explain" && !opt) opt = &a;
+        // `perf FILE [ARGS...]` is the launcher's own run: this executable
+        // reached alone (ZYL_EXE) would otherwise answer with the very usage
+        // that names the form.
+        if (!opt && !args.empty() && args[0] != "--explain") {
+            io::eprint("error[tool.perf.1]: `zyl perf FILE [ARGS...]` runs the program through the launcher "
+                       "(the checkout's `zyl` script); this executable serves `zyl perf --explain FN FILE`");
+            return 2;
+        }
         io::eprint(opt ? text::option_error(*opt, PERF_USAGE) : PERF_USAGE);
         return 2;
     }

@@ -348,6 +348,22 @@ std::optional<Ty> widened(Checker& c, const Ty& before, const Ty& t) {
     return by_element(c, before, t, [&](const Ty& a, const Ty& b) { return widened(c, a, b); });
 }
 
+bool empty_literal(const ast::Expr& e) {
+    const auto* l = std::get_if<ast::Expr::ListLit>(&e.v);
+    return l && l->items.empty();
+}
+
+// The elements in the order they are typed: an empty `[]` after the others,
+// which say what it holds (`[[], [3, 2]]` is a `List[List[int]]`).
+std::vector<const ast::Expr*> empties_last(const std::vector<const ast::Expr*>& es) {
+    std::vector<const ast::Expr*> out;
+    for (const ast::Expr* e : es)
+        if (!empty_literal(*e)) out.push_back(e);
+    for (const ast::Expr* e : es)
+        if (empty_literal(*e)) out.push_back(e);
+    return out;
+}
+
 }  // namespace
 
 Ty list_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want) {
@@ -375,7 +391,10 @@ Ty list_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, co
         return Ty::wrap(K::ListOf, *elem);
     }
     std::optional<Ty> first;
-    for (const auto& item : items) {
+    std::vector<const ast::Expr*> order;
+    for (const auto& item : items) order.push_back(&item);
+    for (const ast::Expr* at_item : empties_last(order)) {
+        const ast::Expr& item = *at_item;
         Ty t = c.expr(item, first ? first : elem);
         if (failed_element(c, t, item)) continue;
         if (t.is(K::Unit)) {
@@ -420,7 +439,7 @@ Ty elements(Checker& c, const std::vector<const ast::Expr*>& es, const std::opti
             bool widen) {
     std::optional<Ty> use = hint && !has_unknown(*hint) ? hint : std::nullopt;
     std::optional<Ty> first;
-    for (const ast::Expr* e : es) {
+    for (const ast::Expr* e : empties_last(es)) {
         std::optional<Ty> want = use ? use : first;
         Ty t = c.expr(*e, want);
         if (failed_element(c, t, *e)) continue;

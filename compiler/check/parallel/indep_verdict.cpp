@@ -56,6 +56,13 @@ int64_t literal_kind(const ast::Expr& e, const BodyFacts& fx) {
     if (std::holds_alternative<ast::Expr::Float>(e.v)) return 0;
     if (auto* u = std::get_if<ast::Expr::Unary>(&e.v); u && u->op == ast::UnOp::Neg)
         return literal_kind(*u->operand, fx);
+    // Arithmetic with a float literal, or a `to_float()`, is a float: its
+    // sum is refused for its order, not offered an `int` literal.
+    if (auto* b = std::get_if<ast::Expr::Binary>(&e.v);
+        b && (b->op == ast::BinOp::Add || b->op == ast::BinOp::Sub || b->op == ast::BinOp::Mul || b->op == ast::BinOp::Div) &&
+        (literal_kind(*b->lhs, fx) == 0 || literal_kind(*b->rhs, fx) == 0))
+        return 0;
+    if (auto* m = std::get_if<ast::Expr::Method>(&e.v); m && m->name == "to_float" && m->args.empty()) return 0;
     return -1;
 }
 

@@ -47,6 +47,11 @@ std::string push_entry(const Ty& elem) {
     }
 }
 
+static bool empty_list_lit(const ast::Expr& e) {
+    const auto* l = std::get_if<ast::Expr::ListLit>(&e.v);
+    return l && l->items.empty();
+}
+
 OptVal list_items(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos& pos, const std::optional<Ty>& want,
                   Ids& kept) {
     // `[5]` where a `List[int?]?` is wanted is a list of optionals, then
@@ -63,7 +68,16 @@ OptVal list_items(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos
         e = s->ty;
         if (!list_elem_accepted(e)) return lw.unsupported(pos, "a list of `" + e.name() + "`");
     }
-    for (const auto& x : items) {
+    // An empty `[]` says nothing of the element type and does nothing, so
+    // it is lowered after the others (`[[], [3, 2]]`), as the checker types it.
+    std::vector<size_t> order;
+    for (size_t k = 0; k < items.size(); ++k)
+        if (!empty_list_lit(items[k])) order.push_back(k);
+    for (size_t k = 0; k < items.size(); ++k)
+        if (empty_list_lit(items[k])) order.push_back(k);
+    std::vector<int64_t> at(items.size(), -1);
+    for (size_t k : order) {
+        const ast::Expr& x = items[k];
         if (settled) break;
         bool open = e.is_unknown() || (e.tag == TyTag::Opt && e.t().is_unknown());
         auto v = lw.lower_value(x, e.is_unknown() ? std::nullopt : std::optional<Ty>(e));
@@ -78,13 +92,14 @@ OptVal list_items(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos
         // `[x, o]` with `o` an optional of x's type: the list is of
         // optionals, the values before it wrapped.
         if (auto s = open ? std::nullopt : settled_elems(e, v->ty); s && !same_ty(*s, e)) {
-            for (int64_t& k : kept)
-                k = settle_tuple(lw, Val{k, e}, *s, pos);
+            for (int64_t& id : at)
+                if (id >= 0) id = settle_tuple(lw, Val{id, e}, *s, pos);
             e = *s;
         }
         int64_t id = lw.copy_if_place(x, *v);
-        kept.push_back(lw.convert(Val{id, v->ty}, e, pos));
+        at[k] = lw.convert(Val{id, v->ty}, e, pos);
     }
+    if (!settled) kept.insert(kept.end(), at.begin(), at.end());
     return Val{-1, e};
 }
 

@@ -52,6 +52,20 @@ std::optional<Ty> called_list(Lower& lw, const ast::Expr& e) {
     return r;
 }
 
+// A field of a `ref` cell named by a local (`f.names` of `f ref Frame`):
+// the loop reads the field's list once, as `for x in f.names` does, so a
+// change the body makes through the cell leaves the walk as it was.
+Ty ref_field_ty(Lower& lw, const ast::Expr::Member& m) {
+    if (m.recv->kind() != ast::Expr::Kind::Name) return Ty::Unknown();
+    auto key = lw.lookup(std::get<ast::Expr::Name>(m.recv->v).name);
+    if (!key) return Ty::Unknown();
+    Ty r = lw.var_ty.get_or(*key, Ty::Unknown());
+    if (r.tag != TyTag::Ref || r.t().tag != TyTag::Struct) return Ty::Unknown();
+    for (const auto& [n, ft] : lw.structs.get_or(r.t().n, {}))
+        if (n == m.name) return ft;
+    return Ty::Unknown();
+}
+
 }  // namespace
 
 bool lower_enum_for(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
@@ -74,6 +88,7 @@ bool lower_enum_for(Lower& lw, const std::string& var, const ast::Expr& iter, co
         // where enumerate gave a list of pairs holding a copy of each
         // element, records with their lists deep-copied.
         rt = path_ty(lw, *m.recv).value_or(Ty::Unknown());
+        if (rt.is_unknown() && lw.opts.on("enumref")) rt = ref_field_ty(lw, std::get<ast::Expr::Member>(m.recv->v));
     } else if (auto t = walked_pieces(lw, *m.recv)) {
         rt = *t;
     } else if (auto c = called_list(lw, *m.recv)) {

@@ -9,6 +9,7 @@
 // the parameters of the module's functions.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "host/stack.hpp"
@@ -290,10 +291,68 @@ bool copy_into_one(Func& g, const Escape& e, const std::vector<LoopInfo>& loops,
     return true;
 }
 
+// A call of the program's own functions (the runtime's polls and checks
+// make no pass costly).
+bool has_call(const Block& x) {
+    return std::any_of(x.insts.begin(), x.insts.end(),
+                       [](const Inst& i) { return i.opcode == Opcode::Call && !in_runtime_reuse(i.name); });
+}
+
+// Whether a list made in block b may be made once in the loop's preheader:
+// b runs on every pass (it dominates each latch), or the passes that skip
+// it are cheap guards (no call of the program's on the way round), or
+// the loop is not one a recursive function enters on each of its calls. An
+// interpreter's eval loops over tail calls, each arm working and going
+// round, and calls itself for the rest: entered once per call and left after
+// a pass or two, it made the list of an arm few passes take on every call.
+bool every_pass(const Func& g, const LoopInfo& lp, int64_t b, std::optional<Doms>& doms) {
+    if (!doms) doms = dominators(g);
+    bool all = true;
+    for (int64_t l : lp.latches)
+        if (!doms->has(l, b)) all = false;
+    if (all) return true;
+    bool recursive = false;
+    for (int64_t x : lp.blocks)
+        for (const Inst& i : g.blocks[size_t(x)].insts)
+            if (i.opcode == Opcode::Call && i.name == g.name) recursive = true;
+    if (!recursive) return true;
+    // The header's passes around the loop that miss b: does one make a call?
+    std::vector<bool> seen(g.blocks.size(), false);
+    std::vector<int64_t> work;
+    auto visit = [&](int64_t t) {
+        if (t < 0 || size_t(t) >= g.blocks.size() || t == b || !lp.member[size_t(t)] || seen[size_t(t)]) return;
+        seen[size_t(t)] = true;
+        work.push_back(t);
+    };
+    for (int64_t t : g.blocks[size_t(lp.header)].term.targets) visit(t);
+    bool called_from_header = has_call(g.blocks[size_t(lp.header)]);
+    std::vector<bool> called(g.blocks.size(), false);
+    for (int64_t t : work) called[size_t(t)] = called_from_header;
+    while (!work.empty()) {
+        int64_t x = work.back();
+        work.pop_back();
+        bool c = called[size_t(x)] || has_call(g.blocks[size_t(x)]);
+        for (int64_t t : g.blocks[size_t(x)].term.targets) {
+            if (t == lp.header) {
+                if (c) return false;
+                continue;
+            }
+            if (t == b || !lp.member[size_t(t)]) continue;
+            if (!seen[size_t(t)] || (c && !called[size_t(t)])) {
+                seen[size_t(t)] = true;
+                called[size_t(t)] = called[size_t(t)] || c;
+                work.push_back(t);
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void reuse_in(Func& g, const Escape& e, const OptSwitches& sw) {
     std::vector<LoopInfo> loops = find_loops(g);
+    std::optional<Doms> doms;
     std::set<int64_t> carried, zeros;
     for (const LoopInfo& lp : loops)
         for (int64_t p : g.blocks[size_t(lp.header)].params)
@@ -330,7 +389,7 @@ void reuse_in(Func& g, const Escape& e, const OptSwitches& sw) {
                 reset_into(g, out, i.dst, v);
             } else {
                 const LoopInfo* lp = innermost(loops, int64_t(b));
-                if (!lp || lp->pre < 0) {
+                if (!lp || lp->pre < 0 || (sw.on("reusecold") && !every_pass(g, *lp, int64_t(b), doms))) {
                     ++at;
                     continue;
                 }

@@ -1,0 +1,1 @@
+effects --parallel par_float_sums.zyl

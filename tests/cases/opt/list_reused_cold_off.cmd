@@ -1,0 +1,1 @@
+mir --passes reuse list_reused_cold.mir

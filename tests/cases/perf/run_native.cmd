@@ -1,0 +1,1 @@
+perf loops.zyl 3

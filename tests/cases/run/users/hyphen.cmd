@@ -1,0 +1,1 @@
+run "../../../../bench/users/hyphen.zyl" -- 2000

@@ -1,0 +1,1 @@
+run "../../../../bench/users/marching.zyl" -- 200

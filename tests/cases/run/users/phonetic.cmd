@@ -1,0 +1,1 @@
+run "../../../../bench/users/phonetic.zyl" -- 5000

@@ -1,0 +1,1 @@
+run "../../../../bench/users/scheme.zyl" -- 1

@@ -1,0 +1,1 @@
+run "../../../../bench/users/sortnet.zyl" -- 12

@@ -1,0 +1,1 @@
+run "../../../../bench/users/splu.zyl" -- 2000

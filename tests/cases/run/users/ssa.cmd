@@ -1,0 +1,1 @@
+run "../../../../bench/users/ssa.zyl" -- 20

@@ -1,0 +1,1 @@
+run "../../../../bench/users/stable.zyl" -- 200
