@@ -470,6 +470,9 @@ const char* const BAKED_LEAF_SHORT = "true # BAKED_LEAF_SHORT";
 const char* const BAKED_LEAF_ROOM = "true # BAKED_LEAF_ROOM";
 // A decimal text of up to 18 digits parsed with no range check a digit.
 const char* const BAKED_PARSE_SHORT = "true # BAKED_PARSE_SHORT";
+const char* const BAKED_FLOAT_QUICK = "true # BAKED_FLOAT_QUICK";
+const char* const BAKED_ANY_TWO = "true # BAKED_ANY_TWO";
+const char* const BAKED_RAND_MASK = "true # BAKED_RAND_MASK";
 // An allocation's fast path looks only at the poll word's bits the slow
 // path serves (the limits' count, the collector's stop).
 const char* const BAKED_ALLOC_POLL = "8589934591 # BAKED_ALLOC_POLL";
@@ -926,6 +929,9 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("leafshort")) texts.back() = text::replace_all(texts.back(), BAKED_LEAF_SHORT, "false");
         if (settings.off("leafroom")) texts.back() = text::replace_all(texts.back(), BAKED_LEAF_ROOM, "false");
         if (settings.off("parseshort")) texts.back() = text::replace_all(texts.back(), BAKED_PARSE_SHORT, "false");
+        if (settings.off("floatquick")) texts.back() = text::replace_all(texts.back(), BAKED_FLOAT_QUICK, "false");
+        if (settings.off("anytwo")) texts.back() = text::replace_all(texts.back(), BAKED_ANY_TWO, "false");
+        if (settings.off("randmask")) texts.back() = text::replace_all(texts.back(), BAKED_RAND_MASK, "false");
         if (settings.off("allocpoll")) texts.back() = text::replace_all(texts.back(), BAKED_ALLOC_POLL, "-1");
         if (settings.off("freecredit")) texts.back() = text::replace_all(texts.back(), BAKED_FREE_CREDIT, "false");
         if (settings.off("shorthash")) texts.back() = text::replace_all(texts.back(), BAKED_SHORT_HASH, "false");

@@ -90,7 +90,8 @@ Digits shortest(uint64_t bits, bool single) {
             bool u = vbl <= 4 * s;
             bool w = 4 * t <= vbr;
             if (u != w) r = Digits{u ? s : t, int(k)};
-            else r = Digits{vb < 4 * s + 2 ? s : t, int(k)};
+            // The nearer, and at a tie (vb exact) the even, as the runtime's.
+            else r = Digits{vb < 4 * s + 2 || (vb == 4 * s + 2 && (s & 1) == 0) ? s : t, int(k)};
         }
     }
     while (r.d % 10 == 0) {

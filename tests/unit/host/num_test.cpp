@@ -47,8 +47,10 @@ TEST(FloatText, Shortest) {
         {-INF, "-inf"},
         {std::numeric_limits<double>::quiet_NaN(), "nan"},
         {-std::numeric_limits<double>::quiet_NaN(), "nan"},
-        // Exactly halfway between two shortest candidates: the upper one.
-        {1238149735313913.25, "1238149735313913.3"},
+        // Exactly halfway between two shortest candidates: the even one, as
+        // Go, Python and Java print (and the runtime's fmt_float).
+        {1238149735313913.25, "1238149735313913.2"},
+        {1238149735313913.75, "1238149735313913.8"},
     };
     for (const auto& c : cases) EXPECT_EQ(num::float_text(c.v), c.want) << c.want;
 }

@@ -1,0 +1,406 @@
+// The Go twin of stdlib.zyl: the same parts, the same bytes out.
+package main
+
+import (
+	"crypto/sha256"
+	"encoding/base64"
+	"encoding/hex"
+	"fmt"
+	"hash/crc32"
+	"math"
+	"math/rand"
+	"os"
+	"path/filepath"
+	"sort"
+	"strconv"
+	"strings"
+	"time"
+	"unicode"
+	"bufio"
+)
+
+type Rec struct {
+	name string
+	age  int
+	id   int
+}
+
+type Key struct {
+	a int
+	b string
+}
+
+type pair struct{ a, b int }
+
+func lcg(s int) int { return (s*1103515245 + 12345) % 2147483648 }
+
+func floatOf(s int) float64 {
+	m := float64(s % 1000000007)
+	k := s / 7 % 23
+	p := 1.0
+	for j := 0; j < k; j++ {
+		p *= 10.0
+	}
+	var f float64
+	if s%2 == 0 {
+		f = m / p
+	} else {
+		f = m * p
+	}
+	if s%3 == 0 {
+		f = -f
+	}
+	return f
+}
+
+// ftext lays out the shortest digits as zyl (and Python's repr) do: plain
+// from 1e-4 up to below 1e16, with ".0" on whole numbers; else d.ddde+XX.
+func ftext(f float64) string {
+	if math.IsNaN(f) {
+		return "nan"
+	}
+	if math.IsInf(f, 1) {
+		return "inf"
+	}
+	if math.IsInf(f, -1) {
+		return "-inf"
+	}
+	e := strconv.FormatFloat(f, 'e', -1, 64)
+	sign := ""
+	if e[0] == '-' {
+		sign, e = "-", e[1:]
+	}
+	i := strings.IndexByte(e, 'e')
+	digits := strings.Replace(e[:i], ".", "", 1)
+	x, _ := strconv.Atoi(e[i+1:])
+	n := len(digits)
+	p := x + 1
+	if p >= -3 && p <= 16 {
+		if p <= 0 {
+			return sign + "0." + strings.Repeat("0", -p) + digits
+		}
+		if p >= n {
+			return sign + digits + strings.Repeat("0", p-n) + ".0"
+		}
+		return sign + digits[:p] + "." + digits[p:]
+	}
+	m := digits[:1]
+	if n > 1 {
+		m += "." + digits[1:]
+	}
+	es := "+"
+	if x < 0 {
+		es, x = "-", -x
+	}
+	return fmt.Sprintf("%s%se%s%02d", sign, m, es, x)
+}
+
+func readLines(p string) []string {
+	b, _ := os.ReadFile(p)
+	s := string(b)
+	s = strings.TrimSuffix(s, "\n")
+	if s == "" {
+		return nil
+	}
+	return strings.Split(s, "\n")
+}
+
+func part(name, dir string, n int) {
+	switch name {
+	case "parse":
+		ti, tf, big, bad := 0, 0.0, 0, 0
+		for _, line := range readLines(dir + "/nums.txt") {
+			if strings.Contains(line, ".") || strings.Contains(line, "e") {
+				f, _ := strconv.ParseFloat(line, 64)
+				if math.Abs(f) < 1e9 {
+					tf += f
+				} else {
+					big++
+				}
+			} else if v, err := strconv.Atoi(line); err == nil {
+				ti += v
+			} else {
+				bad++
+			}
+		}
+		fmt.Printf("parse ints %d floats %s big %d bad %d\n", ti, ftext(tf), big, bad)
+	case "ftoa":
+		s, bytes, same := 1, 0, 0
+		for i := 0; i < n; i++ {
+			s = lcg(s)
+			f := floatOf(s)
+			t := ftext(f)
+			bytes += len(t)
+			if g, _ := strconv.ParseFloat(t, 64); g == f {
+				same++
+			}
+			if i%(n/8) == 0 {
+				fmt.Println(t)
+			}
+		}
+		fmt.Printf("ftoa bytes %d round-trip %d of %d\n", bytes, same, n)
+	case "fmt":
+		s, bytes := 5, 0
+		for i := 0; i < n; i++ {
+			s = lcg(s)
+			f := float64(s-1073741824) / 65536.0
+			v := s%100000 - 50000
+			t := fmt.Sprintf("%.3f|%8d|%12.1f|%-7d|", f, v, f, v)
+			bytes += len(t)
+			if i%(n/4) == 0 {
+				fmt.Println(t)
+			}
+		}
+		fmt.Printf("fmt bytes %d\n", bytes)
+	case "itoa":
+		s, bytes, back := 9, 0, 0
+		for i := 0; i < n; i++ {
+			s = lcg(s)
+			v := (s - 1073741824) * (s%4096 + 1) * (i%3 + 1)
+			t := strconv.Itoa(v)
+			bytes += len(t) + len(strconv.Itoa(i))
+			b, _ := strconv.Atoi(t)
+			back += b % 1000
+		}
+		fmt.Printf("itoa bytes %d back %d\n", bytes, back)
+	case "sortstr":
+		s := 11
+		xs := make([]string, 0)
+		for i := 0; i < n; i++ {
+			s = lcg(s)
+			xs = append(xs, fmt.Sprintf("w%d-%dx", s%1000003, s%97))
+		}
+		sort.Strings(xs)
+		fmt.Printf("sortstr %s %s %s\n", xs[0], xs[n/2], xs[n-1])
+	case "sortrec":
+		s := 13
+		rs := make([]Rec, 0)
+		for i := 0; i < n; i++ {
+			s = lcg(s)
+			rs = append(rs, Rec{fmt.Sprintf("n%d", s%5000), s % 90, i})
+		}
+		byAge := append([]Rec(nil), rs...)
+		sort.SliceStable(byAge, func(i, j int) bool { return byAge[i].age < byAge[j].age })
+		stable := true
+		for i := 1; i < n; i++ {
+			a, b := byAge[i-1], byAge[i]
+			if a.age > b.age || (a.age == b.age && a.id > b.id) {
+				stable = false
+			}
+		}
+		byTwo := append([]Rec(nil), rs...)
+		sort.SliceStable(byTwo, func(i, j int) bool {
+			if byTwo[i].age != byTwo[j].age {
+				return byTwo[i].age < byTwo[j].age
+			}
+			return byTwo[i].name < byTwo[j].name
+		})
+		ordered := true
+		for i := 1; i < n; i++ {
+			a, b := byTwo[i-1], byTwo[i]
+			if a.age > b.age || (a.age == b.age && (a.name > b.name || (a.name == b.name && a.id > b.id))) {
+				ordered = false
+			}
+		}
+		sort.SliceStable(rs, func(i, j int) bool { return rs[i].name < rs[j].name })
+		fmt.Printf("sortrec %d %d %d stable %v %v\n", byAge[n/3].id, byTwo[n/3].id, rs[n/3].id, stable, ordered)
+	case "maps":
+		// Go's maps have no order: the insertion order is kept beside them.
+		m := map[int]int{}
+		order := []int{}
+		t := map[pair]int{}
+		k := map[Key]int{}
+		s := 17
+		for i := 0; i < n; i++ {
+			s = lcg(s)
+			if _, ok := m[s%100003]; !ok {
+				order = append(order, s%100003)
+			}
+			m[s%100003] = i
+			t[pair{s % 1009, i % 13}] = i
+			k[Key{s % 997, fmt.Sprintf("k%d", i%11)}] = i
+		}
+		total := 0
+		for r := 0; r < 5; r++ {
+			for key, v := range m {
+				total += key + v%7
+			}
+			keys := make([]int, 0, len(m))
+			vals := make([]int, 0, len(m))
+			for _, key := range order {
+				keys = append(keys, key)
+				vals = append(vals, m[key])
+			}
+			total += len(keys) + vals[len(m)/2]
+		}
+		for i := 0; i < n; i++ {
+			total += t[pair{i % 1009, i % 13}]
+			if v, ok := k[Key{i % 997, fmt.Sprintf("k%d", i%11)}]; ok {
+				total += v
+			} else {
+				total += 1
+			}
+		}
+		fmt.Printf("maps %d %d %d %d\n", len(m), len(t), len(k), total)
+	case "sets":
+		a := map[int]struct{}{}
+		b := map[int]struct{}{}
+		s := 19
+		for i := 0; i < n; i++ {
+			s = lcg(s)
+			a[s%(n*2)] = struct{}{}
+			b[i*3%(n*2)] = struct{}{}
+		}
+		total := 0
+		for r := 0; r < 5; r++ {
+			u := make(map[int]struct{}, len(a))
+			for x := range a {
+				u[x] = struct{}{}
+			}
+			for x := range b {
+				u[x] = struct{}{}
+			}
+			x := map[int]struct{}{}
+			d := map[int]struct{}{}
+			for v := range a {
+				if _, ok := b[v]; ok {
+					x[v] = struct{}{}
+				} else {
+					d[v] = struct{}{}
+				}
+			}
+			total += len(u) + len(x) + len(d)
+		}
+		fmt.Printf("sets %d %d %d\n", len(a), len(b), total)
+	case "text":
+		total, up, cs := 0, 0, 0
+		for _, line := range readLines(dir + "/text.txt") {
+			l := strings.ToLower(line)
+			u := strings.ToUpper(line)
+			tr := strings.TrimSpace(line)
+			total += len(l) + len(u) + len([]rune(tr))
+			if strings.HasPrefix(l, "  the") || strings.HasPrefix(tr, "Ωmega") {
+				up++
+			}
+			for _, c := range line {
+				if unicode.IsLetter(c) {
+					cs++
+				}
+			}
+			for i := 0; i < len(line); i++ {
+				if line[i] > 127 {
+					total++
+				}
+			}
+		}
+		fmt.Printf("text %d %d %d\n", total, up, cs)
+	case "lines":
+		f, err := os.Open(dir + "/big.txt")
+		if err != nil {
+			return
+		}
+		defer f.Close()
+		sc := bufio.NewScanner(f)
+		sc.Buffer(make([]byte, 1<<20), 1<<30)
+		count, bytes, hits := 0, 0, 0
+		for sc.Scan() {
+			line := sc.Text()
+			count++
+			bytes += len(line)
+			if strings.HasPrefix(line, "GET /a") {
+				hits++
+			}
+		}
+		fmt.Printf("lines %d %d %d\n", count, bytes, hits)
+	case "stdin":
+		sc := bufio.NewScanner(os.Stdin)
+		sc.Buffer(make([]byte, 1<<20), 1<<30)
+		count, bytes, hits := 0, 0, 0
+		for sc.Scan() {
+			line := sc.Text()
+			count++
+			bytes += len(line)
+			if strings.HasPrefix(line, "GET /a") {
+				hits++
+			}
+		}
+		fmt.Printf("stdin %d %d %d\n", count, bytes, hits)
+	case "write":
+		var out strings.Builder
+		for i := 0; i < n; i++ {
+			fmt.Fprintf(&out, "line %d: value %d and more\n", i, i*7%1000)
+		}
+		os.WriteFile(dir+"/out.txt", []byte(out.String()), 0o644)
+		back, _ := os.ReadFile(dir + "/out.txt")
+		fmt.Printf("write %d\n", len(back))
+	case "walk":
+		total, count := 0, 0
+		for r := 0; r < 5; r++ {
+			filepath.WalkDir(dir+"/tree", func(p string, d os.DirEntry, err error) error {
+				if err == nil && !d.IsDir() {
+					count++
+					total += len(p)
+					if strings.HasSuffix(p, ".txt") {
+						total++
+					}
+				}
+				return nil
+			})
+		}
+		fmt.Printf("walk %d %d\n", count, total)
+	case "codec":
+		var sb strings.Builder
+		for i := 0; i < n; i++ {
+			fmt.Fprintf(&sb, "block %d of the data, ünïcödé %d\n", i, i*31%977)
+		}
+		b := []byte(sb.String())
+		h := hex.EncodeToString(b)
+		e := base64.StdEncoding.EncodeToString(b)
+		d, _ := base64.StdEncoding.DecodeString(e)
+		x, _ := hex.DecodeString(h)
+		fmt.Printf("codec %d %d %d %d %d %x %d\n", len(b), len(h), len(e), len(d), len(x), sha256.Sum256(b), crc32.ChecksumIEEE(b))
+	case "date":
+		total, last := 0, ""
+		base := time.Date(1970, 1, 1, 0, 0, 0, 0, time.UTC)
+		for i := 0; i < n; i++ {
+			d := base.AddDate(0, 0, i%60000)
+			wd := (int(d.Weekday())+6)%7 + 1
+			t := fmt.Sprintf("%d/%2d/%2d %d", d.Year(), int(d.Month()), d.Day(), wd)
+			total += len(t) + len(d.Format("2006-01-02"))
+			last = t
+		}
+		fmt.Printf("date %d %s\n", total, last)
+	case "random":
+		r := rand.New(rand.NewSource(42))
+		counts := make([]int, 10)
+		fsIn := 0
+		for i := 0; i < n; i++ {
+			counts[r.Intn(10)]++
+			f := r.Float64()
+			if f >= 0 && f < 1 {
+				fsIn++
+			}
+		}
+		even := true
+		for _, c := range counts {
+			if c < n/10-n/100 || c > n/10+n/100 {
+				even = false
+			}
+		}
+		fmt.Printf("random even %v floats %v\n", even, fsIn == n)
+	}
+}
+
+func main() {
+	name, dir, n := "parse", ".", 1000000
+	if len(os.Args) > 1 {
+		name = os.Args[1]
+	}
+	if len(os.Args) > 2 {
+		dir = os.Args[2]
+	}
+	if len(os.Args) > 3 {
+		n, _ = strconv.Atoi(os.Args[3])
+	}
+	part(name, dir, n)
+}
