@@ -340,6 +340,17 @@ bool typed_by_context(const TokenList& ts, int64_t type_from, int64_t type_to, i
         bool open = sym_is(ts[k], "[") || sym_is(ts[k], "{");
         if (open && k + 1 < value_to && (sym_is(ts[k + 1], "]") || sym_is(ts[k + 1], "}"))) return true;
     }
+    return untyped_literal(ts, type_to + 1, value_to);
+}
+
+bool untyped_literal(const TokenList& ts, int64_t from, int64_t to) {
+    for (int64_t k = from; k + 2 < to; ++k) {
+        bool starts = k > 0 && (sym_is(ts[k - 1], "=") || sym_is(ts[k - 1], "[") || sym_is(ts[k - 1], "(") ||
+                                sym_is(ts[k - 1], ",") || sym_is(ts[k - 1], ":") || sym_is(ts[k - 1], "{"));
+        if (starts && sym_is(ts[k], "|") && ts[k + 1].tok.tag == TokTag::Ident &&
+            (sym_is(ts[k + 2], "|") || sym_is(ts[k + 2], ",")))
+            return true;
+    }
     return false;
 }
 
@@ -820,7 +831,9 @@ bool Parser::stray_after_statement(int64_t start) {
             for (int64_t k = ty0; k < eq; ++k) {
                 bool word = tokens[k].tok.tag == TokTag::Ident || tokens[k].tok.tag == TokTag::Kw;
                 bool after_word = k > ty0 && (tokens[k - 1].tok.tag == TokTag::Ident || tokens[k - 1].tok.tag == TokTag::Kw);
-                if (word && after_word) shown += " ";
+                // `fn(int) int`, `fn(str) int ! E`: a result type stands apart.
+                bool after_close = k > ty0 && (sym_is(tokens[k - 1], ")") || sym_is(tokens[k - 1], "!"));
+                if ((word && (after_word || after_close)) || sym_is(tokens[k], "!")) shown += " ";
                 shown += tokens[k].tok.text;
                 if (sym_is(tokens[k], ",")) shown += " ";
                 // `f64` and `i64` are `float` and `int` by other names, as
@@ -872,7 +885,9 @@ bool Parser::stray_after_statement(int64_t start) {
                    "`" +
                    (text::starts_with(written, "List[any") ? ": a list of `any` values starts as `" + shown +
                                                          "()` and grows with `push`"
-                                                   : ": make sure the value has that type");
+                    : untyped_literal(tokens, eq + 1, end_of_line(tokens, eq + 1))
+                        ? ": a function literal then names its parameters' types, as `|x int| x + 1`"
+                        : ": make sure the value has that type");
         if (spaced)
             add_error(rules::code(Rule::lex_stmt_1), pos, "expected end of line after the statement, found " + found_text(tokens[k0].tok),
                       "a binding names no type: " + help, "");
