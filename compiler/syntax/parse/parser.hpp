@@ -672,6 +672,9 @@ public:
     bool braced_if_value(int64_t if_at);
     std::optional<Edits> is_as_match(int64_t k) const;
     bool at_then() const;
+    // Lua's and Ruby's `if c then` ending its line over an indented block:
+    // reported with the word's removal, and passed over.
+    void then_before_block();
     void missing_one_line_else(int64_t branches);
     std::optional<ast::Cond> condition();
     std::optional<ast::Arm> arm();

@@ -296,6 +296,18 @@ HeaderTail Parser::header_tail(std::string_view after) {
         if (!edits.empty()) attach("remove the braces", edits);
         return HeaderTail::Reported;
     }
+    // Ruby's and Lua's `while x > 0 do`, `for x in xs do`, the block
+    // indented below: the word goes.
+    bool loop = after.find("`while`") != std::string::npos || after.find("`for`") != std::string::npos;
+    if (loop && id_at(k0) && tokens[k0].tok.text == "do" && k0 >= 1 && k0 + 2 < n &&
+        (tokens[k0 + 1].tok.tag == TokTag::Newline || line_ends_at(k0)) &&
+        tokens[k0 + 2].tok.tag == TokTag::Indent) {
+        // The `d` with the blanks before it, then the `o`.
+        error_fix(rules::code(Rule::gram_foreign_1), pos, "a loop's header ends its line in ZYL, with no `do`",
+                  "the block is the lines indented 4 spaces below the header", "remove `do`",
+                  {fix::trim_before(pos), fix::delete_(ast::Pos{pos.line, pos.col + 1}, ast::Pos{pos.line, pos.col + 2})});
+        return HeaderTail::Reported;
+    }
     // 7. A braced body on the header's own line: `if c { n += 1 }`, Rust's
     // `if c { a } else { b }` as a value.
     if (s == "{" && (cond || after.find("`for`") != std::string::npos)) {

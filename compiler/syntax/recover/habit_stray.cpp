@@ -80,6 +80,7 @@ std::optional<std::vector<std::string>> declared_fields(const TokenList& ts, con
     for (int64_t k = 0; k + 2 < n; ++k) {
         if (!(ts[k].tok.tag == TokTag::Kw && ts[k].tok.text == "struct" && ts[k + 1].tok.text == name)) continue;
         int64_t j = k + 2;
+        if (sym_is(ts[j], ":") && j + 1 < n) ++j;  // Python's `struct Rect:`, its own mistake beside this one
         if (ts[j].tok.tag != TokTag::Newline || j + 1 >= n || ts[j + 1].tok.tag != TokTag::Indent) return std::nullopt;
         std::vector<std::string> fields;
         for (j += 2; j < n && ts[j].tok.tag != TokTag::Dedent; ++j)
@@ -605,7 +606,10 @@ bool Parser::stray_after_statement(int64_t start) {
                           " := value` for one that changes)",
                       "");
             ast::Pos ep = tokens[eq].pos;
-            Edits edits{fix::delete_(first.pos, tokens[k0].pos), fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")};
+            // A name changed further on is `mut` at once: the check that
+            // would ask for it later waits for every syntax error to go.
+            Edits edits{fix::span(first.pos, tokens[k0].pos, assigned_later(k0) ? "mut " : ""),
+                        fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")};
             for (auto& e : line_semicolon(eq)) edits.push_back(e);
             bool whole_float = std::string(meant) == "float" && seen == "int" && end == eq + 2 &&
                                tokens[eq + 1].tok.tag == TokTag::Int && end < n && tokens[end].pos.line == tokens[eq + 1].pos.line &&
@@ -667,7 +671,10 @@ bool Parser::stray_after_statement(int64_t start) {
             for (auto& e : line_semicolon(eq)) edits.push_back(e);
             attach("declare it with `:=` and the type as a constructor", edits);
         } else if (given) {
-            Edits edits{fix::delete_(first.pos, tokens[k0].pos), fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")};
+            // A name changed further on is `mut` at once: the check that
+            // would ask for it later waits for every syntax error to go.
+            Edits edits{fix::span(first.pos, tokens[k0].pos, assigned_later(k0) ? "mut " : ""),
+                        fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")};
             for (auto& e : line_semicolon(eq)) edits.push_back(e);
             attach("declare it with `:=` and let the value give the type", edits);
         }
@@ -933,6 +940,10 @@ bool Parser::stray_after_statement(int64_t start) {
             else if (seen.empty() && shown.find("any ") == std::string::npos &&  // no value shows an `any` type
                      !typed_by_context(tokens, ty0, eq, end_of_line(tokens, eq + 1)))
                 attach("declare it with `:=` and let the value give the type", {colon});
+            // A name changed further on is `mut` at once: the check that
+            // would ask for it later waits for every syntax error to go.
+            if (diags.back().fixed && (diags.back().pos == first.pos || diags.back().pos == pos) && assigned_later(start))
+                diags.back().edits.insert(diags.back().edits.begin(), fix::insert(first.pos, "mut "));
         }
         return true;
     }
