@@ -701,6 +701,7 @@ public:
     // comma: reported with its brackets' fix. Says whether it was one.
     bool angle_arguments(int64_t from, int64_t comma, int64_t end);
     bool struct_new(ast::Pos pos, const Tok& head);
+    bool string_ctor(ast::Pos pos, const Tok& head);
     std::optional<ast::Pos> through_blank(int64_t k) const;
     ast::Pos colon_end(int64_t k, ast::Pos pos, bool last_on_line) const;
     bool opens_block(int64_t k) const;

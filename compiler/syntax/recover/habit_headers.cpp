@@ -247,8 +247,12 @@ HeaderTail Parser::header_tail(std::string_view after) {
                 return HeaderTail::Reported;
             }
         }
-        error_fix(rules::code(Rule::gram_foreign_1), pos, message, help, "write `" + op + "`",
-                  {fix::span(pos, end, op)});
+        // Python's `x is None` all at once: `== none`, not a second round for `None`.
+        Edits edits{fix::span(pos, end, op)};
+        bool absent = vt == TokTag::Ident && (vs == "None" || vs == "null" || vs == "nil") && next != "(" && next != "." &&
+                      next != "[";
+        if (auto e = tok_end(k0 + v); absent && e) edits.push_back(fix::span(tok_pos(k0 + v), *e, "none"));
+        error_fix(rules::code(Rule::gram_foreign_1), pos, message, help, "write `" + op + "`", std::move(edits));
         // Certain where the other side is a whole literal (`x is none`, or
         // Python's `None`, which its own fix makes `none`); `p is
         // Shape.Circle(r)` or `x is Circle` test a pattern or a type, which
