@@ -271,7 +271,9 @@ static void arm_break(Checker& c, ast::Pos at) {
     if (c.arm_bodies.empty() || c.arm_bodies.back().second != 0) return;
     const auto& body = *c.arm_bodies.back().first;
     Diag& d = c.diags.back();
-    d = d.with_help("a `match` arm never runs into the next, so it ends without `break`: remove it");
+    d = d.with_help(body.size() >= 2 ? "a `match` arm never runs into the next, so it ends without `break`: remove it"
+                                     : "a `match` arm never runs into the next, so it needs no `break`: give the arm "
+                                       "the value or the statement it stands for");
     if (body.size() >= 2 && std::holds_alternative<ast::Stmt::Break>(body.back().v) && stmt_pos(body.back()) == at &&
         stmt_pos(body[body.size() - 2]).line < at.line)
         d = d.with_sure_fix("remove the `break`", {fix::line_delete(ast::Pos{at.line, 1})});

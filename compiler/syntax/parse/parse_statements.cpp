@@ -73,7 +73,9 @@ OptStmt Parser::statement() {
             skip_statement();
         } else {
             i++;
+            int64_t from = i;
             skip_block();
+            do_while_tail(at, from);
         }
         return std::nullopt;
     }
@@ -465,6 +467,40 @@ std::optional<std::vector<ast::Binder>> Parser::more_binders(ast::Binder first, 
         out.push_back(ast::Binder{n->name, n->pos, m});
     }
     return out;
+}
+
+// The `while c` line under C's `do` block [body, i): the block loops
+// `while true` and ends with `if not (c)` and `break`, as the test came
+// after the body. A `continue` in it would skip that test: no fix then. The
+// line is taken, so it asks for no block of its own.
+void Parser::do_while_tail(ast::Pos at, int64_t body) {
+    int64_t n = (int64_t)tokens.size();
+    if (!at_kw("while") || tok_pos(i).col != at.col) return;
+    int64_t end = i + 1;
+    while (end < n && tokens[end].tok.tag != TokTag::Newline && tokens[end].tok.tag != TokTag::Eof) ++end;
+    bool blockless = end + 1 >= n || tokens[end + 1].tok.tag != TokTag::Indent;
+    if (!blockless || end == i + 1) return;
+    bool skips = false;
+    for (int64_t k = body; k < i; ++k)
+        skips = skips || (tokens[k].tok.tag == TokTag::Kw && tokens[k].tok.text == "continue");
+    bool paren = sym_at_is(1, "(") && matching(i + 1) == end - 1;
+    auto last = tok_end(end - 1);
+    // A number keeps only its value; written in decimal, its digits end it.
+    const Token& lt = tokens[end - 1];
+    if (!last && lt.tok.tag == TokTag::Int) last = ast::Pos{lt.pos.line, lt.pos.col + int64_t(std::to_string(lt.tok.i()).size())};
+    if (last && last->line != lt.pos.line) last.reset();
+    if (!skips && last) {
+        std::string pad(size_t(at.col - 1), ' ');
+        Diag& d = diags.back();
+        d.fixed = true;
+        d.fix = "loop `while true` and test at the end";
+        d.edits = {fix::replace(at, "do", "while true"),
+                   fix::span(tok_pos(i), tok_pos(i + 1), "    if not " + std::string(paren ? "" : "(")),
+                   fix::insert(*last, std::string(paren ? "" : ")") + "\n" + pad + "        break")};
+        for (auto& e : line_semicolon(i)) d.edits.push_back(e);
+    }
+    i = end;
+    eat_newline();
 }
 
 // The `;` that ends the line from token k on, which a fix of the line's

@@ -442,6 +442,7 @@ public:
     void cast_fix(int64_t k);
     int64_t binders_end(int64_t k, int64_t& count) const;
     bool assigned_later(int64_t k) const;
+    void do_while_tail(ast::Pos at, int64_t body);
     // Whether the name at token k is bound above it in its function (a
     // parameter, a `:=`, another language's binding word, a loop variable).
     bool bound_before(int64_t k) const;

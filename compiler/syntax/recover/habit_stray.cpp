@@ -471,6 +471,23 @@ bool Parser::stray_after_statement(int64_t start) {
     const Token& before = tokens[k0 - 1];
     auto tok_is_ident = [&](int64_t k) { return k >= 0 && k < n && tokens[k].tok.tag == TokTag::Ident; };
 
+    // C's chained assignment `a = b = 0`: `b` first, then `a` from it, each
+    // on its own line.
+    if (cur == "=" && k0 == start + 3 && tok_is_ident(start) && sym_is(tokens[start + 1], "=") && tok_is_ident(start + 2)) {
+        int64_t end = k0 + 1;
+        bool plain = end < n && !line_end(tokens[end]);
+        for (; end < n && !line_end(tokens[end]); ++end)
+            if (sym_is(tokens[end], "=") || sym_is(tokens[end], ";")) plain = false;
+        add_error(rules::code(Rule::lex_stmt_1), pos, "ZYL assigns one name at a time: `a = b = 0` is no statement",
+                  "assign the last name first and the others from it, one a line: `b = 0`, then `a = b`", "");
+        if (plain)
+            attach("assign one name a line",
+                   {fix::delete_(first.pos, tokens[start + 2].pos),
+                    fix::at_line_end(pos, "\n" + std::string(size_t(first.pos.col - 1), ' ') + first.tok.text.str() + " = " +
+                                              tokens[start + 2].tok.text.str())});
+        return true;
+    }
+
     // 0. Kotlin's trailing lambda closing on its line, `xs.filter { it > 0 }`
     // or `{ a, b -> a + b }`: the literal in the call's parentheses. After
     // a capitalised name (`Tok.Pair { a: 1 }`) the braces build a variant.
