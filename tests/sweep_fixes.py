@@ -2091,6 +2091,12 @@ MISTAKES = [
     ("counts", ('    print("{n} and {i}")', '    print(n, "and", i)')),
     ("counts", ('    print("{n} and {i}")', '    System.out.println(n + " and " + i);')),
     ("counts", ('    print("{n} and {i}")', '    print("\\(n) and \\(i)")')),
+    # Lua's and Ruby's header words, Rust's text made of a literal.
+    ("basics", ("    while total > 10", "    while total > 10 do")),
+    ("kinds", ("        if w.len() > 1", "        if w.len() > 1 then")),
+    ("others", ('    if word == "hello"', '    if word == "hello" then')),
+    ("basics", ('    name := "ann"', '    name := String::from("ann")')),
+    ("loops", ('    mut acc := ""', '    mut acc := String::new()')),
 ]
 
 
