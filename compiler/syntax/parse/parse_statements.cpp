@@ -1346,6 +1346,7 @@ bool Parser::c_declaration() {
         (c + 5 >= n || ends_line(tokens[size_t(c + 5)].tok))) {
         const std::string var = tokens[size_t(c + 2)].tok.text.str();
         Edits edits{fix::span(here(), tok_pos(c + 4), var + " := ")};
+        for (auto& e : line_semicolon(c + 4)) edits.push_back(e);
         error_fix(rules::code(Rule::expr_bind_1), here(), "ZYL declares `" + var + "` with `:=`, the type after it or none",
                   "write `" + var + " := \"...\"`: a text is a `str`, with no pointer", "write `" + var + " := ...`",
                   edits);

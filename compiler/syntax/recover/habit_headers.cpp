@@ -272,7 +272,25 @@ HeaderTail Parser::header_tail(std::string_view after) {
         return e;
     };
 
-    // 5. `in` as a membership test.
+    // 5. `in` as a membership test; Python's `not x in xs` is `not (x in xs)`.
+    if (cond && tok_text(peek()) == "in" && k0 >= 3 && tokens[k0 - 2].tok.tag == TokTag::Kw &&
+        tokens[k0 - 2].tok.text == "not" && tokens[k0 - 3].tok.tag == TokTag::Kw &&
+        (tokens[k0 - 3].tok.text == "if" || tokens[k0 - 3].tok.text == "elif" || tokens[k0 - 3].tok.text == "while")) {
+        const Token& l = tokens[k0 - 1];
+        std::string left = l.tok.tag == TokTag::Ident ? l.tok.text.str()
+                           : l.tok.tag == TokTag::Int  ? std::to_string(l.tok.i())
+                                                       : "";
+        bool alone = k0 + 1 < n && id_at(k0 + 1) &&
+                     (k0 + 2 >= n || ends_line(tokens[k0 + 2].tok) || tokens[k0 + 2].pos.line != pos.line ||
+                      sym_is(k0 + 2, ":"));
+        add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `in` operator for membership",
+                  "write the test as a method on the collection: `not xs.contains(x)`", "");
+        if (auto e = tok_end(k0 + 1); alone && !left.empty() && e)
+            attach("write `not` and `.contains`",
+                   with_colon({fix::span(tokens[k0 - 2].pos, *e,
+                                         "not " + tokens[k0 + 1].tok.text.str() + ".contains(" + left + ")")}));
+        return HeaderTail::Reported;
+    }
     if (cond && tok_text(peek()) == "in") {
         diags.push_back(Diag{rules::code(Rule::gram_foreign_1), pos, "ZYL has no `in` operator for membership", true,
                              "write the test as a method on the collection: `xs.contains(x)`, `m.contains(key)`, "
