@@ -571,6 +571,28 @@ bool Parser::bound_before(int64_t k) const {
 // the line goes; binding it with `:=` would leave the `require`. Says
 // whether it was one (reported, the cursor left at the keyword).
 bool Parser::js_require() {
+    // Zig's `const fs = @import("std").fs;`: the module's `use`, under the
+    // name it is bound to.
+    if (sym_at_is(2, "=") && tag_of(1) == TokTag::Ident && sym_at_is(3, "@") && tag_of(4) == TokTag::Ident &&
+        peek_at(4).text == "import" && sym_at_is(5, "(") && tag_of(6) == TokTag::Str && sym_at_is(7, ")")) {
+        ast::Pos pos = here();
+        std::string name = peek_at(1).text, path = peek_at(6).text;
+        int64_t k = 8;
+        while (sym_at_is(k, ".") && tag_of(k + 1) == TokTag::Ident) {
+            path += "." + peek_at(k + 1).text.str();
+            k += 2;
+        }
+        add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `@import`; a module is taken with `use`",
+                  "write `use std.fs` at the top of the file; `use std.fs as f` names it `f`", "");
+        std::string last = path.substr(path.rfind('.') == std::string::npos ? 0 : path.rfind('.') + 1);
+        bool whole = tag_of(k) == TokTag::Newline || tag_of(k) == TokTag::Eof;
+        if (whole && text::starts_with(path, "std.") && k > 8)
+            if (auto end = tok_end(i + k - 1))
+                attach("write `use " + path + "`", {fix::span(pos, *end, "use " + path + (last == name ? "" : " as " + name))});
+        for (auto& e : line_semicolon(i + k - 1))
+            if (!diags.back().edits.empty()) diags.back().edits.push_back(e);
+        return true;
+    }
     if (!(sym_at_is(2, "=") && tag_of(1) == TokTag::Ident && tag_of(3) == TokTag::Ident && peek_at(3).text == "require" &&
           sym_at_is(4, "(") && tag_of(5) == TokTag::Str && sym_at_is(6, ")")))
         return false;
