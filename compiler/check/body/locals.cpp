@@ -60,7 +60,8 @@ bool declare(Checker& c, const std::string& name, ast::Pos at) {
         else if (prev->mutable_ && !outside)
             d = d.with_help("`" + name + "` is a `mut` variable of an outer block; choose a different name here, "
                             "or write `" + name + " = ...` to change that one");
-        else if (same_block && prev->decl && c.let_binds.count(check::pos_key(*prev->decl)))  // Go's second `x := ...`
+        else if (same_block && prev->decl && c.let_binds.count(check::pos_key(*prev->decl)) &&
+                 c.let_binds.count(check::pos_key(at)))  // Go's second `x := ...`, not a handler's `else e`
             d = d.with_help("names can't be shadowed: choose a different name, or, to change `" + name +
                             "`, declare it `mut " + name + " := ...` and write `" + name + " = ...` here")
                     .with_fix("make `" + name + "` `mut` and assign it",
