@@ -139,7 +139,11 @@ needn't build. The corpora:
             and nested `with` over two mutexes in tasks; channels and mutexes
             held by enum variants and by records holding them, given to tasks
             that match them, with `ref` cells changed by local functions kept
-            in lists; --shapes NAME,...
+            in lists; a module's enum whose methods give back enums and whose
+            error enum the program matches, beside a trait's default called
+            through `any`, and tasks giving lists of records with local
+            functions capturing loop variables and optionals in a mutex's
+            map of lists; --shapes NAME,...
             takes only those (`closure_generics` for shape_closure_generics)
 With --within DIR,... (folders under tests/cases, such as run/traits, or
 bench/users for the programs of users there), the mutants and slips start
@@ -3801,6 +3805,132 @@ fn tags@K[T Named@K](xs List[T]) List[str]
     return decls, body
 
 
+def shape_enum_steps(rng, k):
+    # A module's enum whose methods give back enums and a failing one whose
+    # error enum is matched in the program, read through a record whose
+    # trait's default method is called through `any` beside an override.
+    mod = "lt%s" % k
+    left, stuck = rng.randint(1, 3), rng.randint(0, 4)
+    module = template('''pub enum Light
+    Red
+    Green
+    Amber(left int)
+
+pub error enum Jam
+    Stuck(at int)
+    Off
+
+pub fn Light.next(self) Light
+    match self
+        Light.Red => Light.Green
+        Light.Green => Light.Amber(left: @L)
+        Light.Amber(left) => if left > 1 then Light.Amber(left: left - 1) else Light.Red
+
+pub fn Light.is_red(self) bool
+    match self
+        Light.Red => true
+        Light.Green | Light.Amber => false
+
+pub fn Light.step(self, n int) Light ! Jam
+    if n < 0
+        return Jam.Off
+    mut l := self
+    for i in 0..n
+        l = l.next()
+        if i == @S and l.is_red()
+            return Jam.Stuck(at: i)
+    l
+''', k, L=left, S=stuck)
+    decls = template('''use lt@K
+
+trait Shown@K
+    fn name(self) str
+    fn shout(self) str
+        "{self.name().to_upper()}!"
+
+struct Pole@K
+    light lt@K.Light
+    id int
+
+impl Shown@K for Pole@K
+    fn name(self) str
+        match self.light
+            lt@K.Light.Red => "red{self.id}"
+            lt@K.Light.Green => "green{self.id}"
+            lt@K.Light.Amber(left) => "amber{left}"
+
+struct Tag@K
+    t str
+
+impl Shown@K for Tag@K
+    fn name(self) str
+        self.t
+    fn shout(self) str
+        "<{self.t}>"
+
+fn run@K(p Pole@K, n int) str
+    l := p.light.step(n) else e
+        match e
+            lt@K.Jam.Stuck(at) => return "stuck {at}"
+            lt@K.Jam.Off => return "off"
+    Pole@K(light: l, id: p.id).shout()
+''', k)
+    ns = ", ".join(str(rng.randint(-1, 8)) for _ in range(rng.randint(2, 5)))
+    body = template('''    mut xs@K := List[any Shown@K]()
+    xs@K.push(Pole@K(light: lt@K.Light.Amber(left: @L), id: 1))
+    xs@K.push(Tag@K(t: "x"))
+    for x in xs@K
+        print("{x.shout()} {x.name()}")
+    for n in [@NS]
+        print(run@K(Pole@K(light: lt@K.Light.Green, id: n), n))
+    print(lt@K.Light.Amber(left: @L).next().next().is_red())''', k, L=left, NS=ns)
+    return decls, body, (mod, module)
+
+
+def shape_task_item_lists(rng, k):
+    # Tasks giving lists of records gathered by a group, local functions
+    # that capture loop variables (one per iteration, kept in a list), and
+    # optionals nested in the lists of a map behind a mutex, read by `?`.
+    n, m = rng.randint(1, 4), rng.randint(1, 5)
+    decls = template('''struct Item@K
+    name str
+    qty int
+
+fn make@K(n int) List[Item@K]
+    [Item@K(name: "i{j}", qty: j * @M) for j in 0..n]
+
+fn pick@K(m Map[str, List[int?]], key str) int?
+    xs := m.get(key)?
+    xs.first()?
+''', k, M=m)
+    body = template('''    mut g@K := TaskGroup[List[Item@K]]()
+    for n in 1..@N + 1
+        g@K.add(spawn make@K(n))
+    lists@K := g@K.wait_all() else []
+    print(lists@K.len())
+    box@K := Mutex(Map[str, List[int?]]())
+    for items in lists@K
+        for it in items
+            fn note@K(d int) int
+                it.qty + d
+            with box@K as mut mm
+                if not mm.contains(it.name)
+                    mm[it.name] = []
+                mm[it.name].push(note@K(@M))
+                mm[it.name].push(none)
+    with box@K as mut mm
+        print(pick@K(mm, "i0") else -1)
+        print(pick@K(mm, "zz") else -1)
+        print("{mm.len()} {mm.get("i1")}")
+    mut fs@K := List[fn() int]()
+    for i in 0..@N
+        fn at@K() int
+            i * @M
+        fs@K.push(at@K)
+    print([f() for f in fs@K])''', k, N=n, M=m)
+    return decls, body
+
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
@@ -3828,7 +3958,7 @@ SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, sha
           shape_assoc_layers, shape_loop_closure_lists, shape_result_chains, shape_nested_match_binds,
           shape_with_generic, shape_par_maps, shape_interp_types, shape_bounded_closures, shape_generic_enum_methods,
           shape_generic_tuple_guards, shape_generic_method_labels, shape_map_list_chains, shape_try_closures_gens,
-          shape_two_mutexes, shape_sync_payloads]
+          shape_two_mutexes, shape_sync_payloads, shape_enum_steps, shape_task_item_lists]
 
 
 def shape_programs():

@@ -2091,6 +2091,12 @@ MISTAKES = [
     ("counts", ('    print("{n} and {i}")', '    print(n, "and", i)')),
     ("counts", ('    print("{n} and {i}")', '    System.out.println(n + " and " + i);')),
     ("counts", ('    print("{n} and {i}")', '    print("\\(n) and \\(i)")')),
+    # Lua's and Ruby's header words, Rust's text made of a literal.
+    ("basics", ("    while total > 10", "    while total > 10 do")),
+    ("kinds", ("        if w.len() > 1", "        if w.len() > 1 then")),
+    ("others", ('    if word == "hello"', '    if word == "hello" then')),
+    ("basics", ('    name := "ann"', '    name := String::from("ann")')),
+    ("loops", ('    mut acc := ""', '    mut acc := String::new()')),
 ]
 
 
@@ -2188,10 +2194,23 @@ def alone(j, fixed=False):
             broken = text.replace(old, new, 1)
             with open(os.path.join(work, "p.zyl"), "w") as f:
                 f.write(broken)
-            ALONE[j] = (errors("p.zyl", work)[0], fix_in(work, broken)[1])
+            found, out = errors("p.zyl", work)
+            ALONE[j] = (found, fix_in(work, broken)[1], {f for _, f in error_fixes(out)})
         finally:
             shutil.rmtree(work, ignore_errors=True)
     return ALONE[j][1 if fixed else 0]
+
+
+def error_fixes(out):
+    """Each error of a check's output with the fix it names ("" for none)."""
+    got = []
+    for line in out.splitlines():
+        m = re.search(r": error\[([^\]]*)\]: (.*)", line)
+        if m:
+            got.append([(m.group(1), m.group(2)), ""])
+        elif line.startswith("fix: ") and got and not got[-1][1]:
+            got[-1][1] = line
+    return [(e, f) for e, f in got]
 
 
 def several(k, count):
@@ -2253,6 +2272,14 @@ def sweep_several(k):
         # alone, isn't new: another's syntax error hid it until mended.
         seen = set(before) | {e for j in picked for e in alone(j) + alone(j, True)}
         new = [e for e in after if e not in seen and (not HIDDEN.search(e[1]) or "there is no module" in e[1])]
+        # Nor is one whose fix is the one a mistake alone is given: the same
+        # fault, which another mistake's text shows by another error (a method
+        # that lost its `self` names `self.w` or a bare `w`).
+        for j in picked:
+            alone(j)
+        given = {f for j in picked for f in ALONE[j][2] if f}
+        fixes = dict(error_fixes(out))
+        new = [e for e in new if fixes.get(e, "") not in given]
         if new:
             found.append("new errors: " + "; ".join(f"[{r}] {m}" for r, m in new))
         if not after and "warning[type.coll.23]" not in out:

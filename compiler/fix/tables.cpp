@@ -35,7 +35,7 @@ bool is_sure(const std::string& rule, const std::string& title) {
     if (rule == rules::code(Rule::lex_stmt_2) && title == BRACE_HEADER_SURE) return true;
     // `n i8 := 5`: the typed binding's fixes are as sure as those of `n: i8 = 5`.
     if (rule == rules::code(Rule::lex_stmt_1))
-        return title == "return a tuple" || title == "return the error alone" || title == "return the value alone" || title == "write a tuple" || title == "write it as `if c then a else b`" ||
+        return title == "return a tuple" || title == "assign one name a line" || title == "return the error alone" || title == "return the value alone" || title == "write a tuple" || title == "write it as `if c then a else b`" ||
                (text::starts_with(title, "declare it with `:=`") && title != "declare it with `:=` and let the value give the type");
     if (rule == rules::code(Rule::lex_num_1)) return title == SUFFIX_SURE;
     if (rule == rules::code(Rule::gram_generic_1) && title == PARAMS_IN_BRACKETS) return true;

@@ -127,6 +127,7 @@ void check_fn(Checker& c, int64_t i) {
     c.param_decls = {};
     c.stored_params.clear();
     c.loop_depth = 0;
+    c.arm_bodies.clear();
     c.unsafe_depth = 0;
     c.fn_lits = FnLits{};
     c.scope = c.fn_scopes[size_t(i)];
@@ -263,6 +264,21 @@ static std::string held_let_name(const std::vector<ast::Stmt>& body, size_t k) {
     return n && n->name == let->name && b->name != let->name ? let->name : "";
 }
 
+// `break` outside a loop; in a `match` arm, C's end of a `switch` case: an
+// arm never runs into the next, so the line goes where others remain.
+static void arm_break(Checker& c, ast::Pos at) {
+    c.err(Rule::expr_loop_5, at, "`break` outside a loop");
+    if (c.arm_bodies.empty() || c.arm_bodies.back().second != 0) return;
+    const auto& body = *c.arm_bodies.back().first;
+    Diag& d = c.diags.back();
+    d = d.with_help(body.size() >= 2 ? "a `match` arm never runs into the next, so it ends without `break`: remove it"
+                                     : "a `match` arm never runs into the next, so it needs no `break`: give the arm "
+                                       "the value or the statement it stands for");
+    if (body.size() >= 2 && std::holds_alternative<ast::Stmt::Break>(body.back().v) && stmt_pos(body.back()) == at &&
+        stmt_pos(body[body.size() - 2]).line < at.line)
+        d = d.with_sure_fix("remove the `break`", {fix::line_delete(ast::Pos{at.line, 1})});
+}
+
 // The held binding's failure is tested by the `if` on the next line: fold
 // the two lines into one `if` when nothing else needs the binding.
 static void held_call_fix(Checker& c, const std::vector<ast::Stmt>& body, size_t k, const std::string& n) {
@@ -365,7 +381,7 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
         case ast::Stmt::Kind::Break: {
             const auto& b = std::get<ast::Stmt::Break>(s.v);
             if (b.target) broken_loops.insert(check::pos_key(*b.target));
-            else if (loop_depth == 0 && !leaves_literal(*this, "break", b.pos)) err(Rule::expr_loop_5, b.pos, "`break` outside a loop");
+            else if (loop_depth == 0 && !leaves_literal(*this, "break", b.pos)) arm_break(*this, b.pos);
             else if (!loops.empty()) loops.back().endless = false;
             return Ty::of(K::Never);
         }
@@ -643,6 +659,7 @@ void local_fn(Checker& c, const ast::FnDecl& f) {
     auto saved_hint = c.block_hint;
     auto saved_hint_res = c.hint_res;
     auto saved_loops = c.loops;
+    auto saved_arms = std::exchange(c.arm_bodies, {});
     auto saved_errs = c.lit_errs;
     c.lit_errs.reset();
     size_t mark = c.locals.size();
@@ -678,6 +695,7 @@ void local_fn(Checker& c, const ast::FnDecl& f) {
     c.block_hint = saved_hint;
     c.hint_res = saved_hint_res;
     c.loops = saved_loops;
+    c.arm_bodies = std::move(saved_arms);
     c.lit_errs = saved_errs;
     // After its body the function fails with what the body raised, or not at all.
     if (ret.is(K::Res) && ret.errs_inferred && own > 0 && own <= c.locals.size() && c.locals[own - 1].name == f.name) {

@@ -60,6 +60,12 @@ bool declare(Checker& c, const std::string& name, ast::Pos at) {
         else if (prev->mutable_ && !outside)
             d = d.with_help("`" + name + "` is a `mut` variable of an outer block; choose a different name here, "
                             "or write `" + name + " = ...` to change that one");
+        else if (same_block && prev->decl && c.let_binds.count(check::pos_key(*prev->decl)) &&
+                 c.let_binds.count(check::pos_key(at)))  // Go's second `x := ...`, not a handler's `else e`
+            d = d.with_help("names can't be shadowed: choose a different name, or, to change `" + name +
+                            "`, declare it `mut " + name + " := ...` and write `" + name + " = ...` here")
+                    .with_fix("make `" + name + "` `mut` and assign it",
+                              {fix::insert(*prev->decl, "mut "), fix::replace(at, ":=", "=")});
         else
             d = d.with_help("choose a different name; names can't be shadowed");
         c.push(std::move(d));
@@ -147,8 +153,15 @@ void let_stmt(Checker& c, const ast::Stmt::Let& s) {
         }
     }
     consume(c, s.value, t);
+    size_t before = c.diags.size();
     if (s.name != "_" && declare(c, s.name, s.pos)) {
         c.push_local(Local{s.name, t, s.mutable_, 0, s.pos});
+    } else if (auto prev = c.local(s.name); c.diags.size() > before && c.diags.back().rule == rules::code(Rule::expr_bind_4) &&
+               !c.diags.back().fixes.empty() && c.diags.back().fixes.front().title.rfind("make `", 0) == 0 &&
+               (!prev || t.is(K::Unknown) || prev->ty.is(K::Unknown) || !same(prev->ty, t))) {
+        // A value of another type is a new name's, not a change of the old one.
+        c.diags.back().fixes.clear();
+        c.diags.back().help = "choose a different name; names can't be shadowed";
     } else if (s.name != "_" && s.mutable_ && !c.diags.empty() && !c.diags.back().fixes.empty()) {
         // The assignment that the fix makes of a second `mut` binding drops its `mut`.
         auto& edits = c.diags.back().fixes.front().edits;

@@ -71,6 +71,7 @@ Ty closure(Checker& ck, const ast::Expr::Closure& c, const std::optional<Ty>& wa
     ck.fn_lits.first = int64_t(mark);
     ck.fn_lits.in_local_fn = false;
     ck.loop_depth = 0;
+    auto saved_arms = std::exchange(ck.arm_bodies, {});
     ck.catching = 0;
     bool infer = has_unknown(r);
     ck.cur_ret = infer ? Ty::res(unknown_ty(), {}) : r;
@@ -87,6 +88,7 @@ Ty closure(Checker& ck, const ast::Expr::Closure& c, const std::optional<Ty>& wa
     ck.cur_ret = saved_ret;
     ck.fn_lits = saved_lits;
     ck.loop_depth = saved_depth;
+    ck.arm_bodies = std::move(saved_arms);
     ck.catching = saved_catching;
     std::vector<Ty> passed = ck.lit_errs ? *ck.lit_errs : std::vector<Ty>{};
     ck.lit_errs = saved_errs;

@@ -412,6 +412,21 @@ Ty conc_method(Checker& c, const std::string& k, const Ty& inner, const std::str
             go = "a channel closes with `ch.close()`; ";
         c.err_help(Rule::expr_name_1, at, "`" + k + "` has no method `" + n + "`",
                  go + "its methods are " + conc_methods(k, inner));
+        // Other languages' names of a channel's blocking receive and send
+        // (Java's `take` and `put`, C#'s `Receive` and `Send`) are the same
+        // work; Python's queue `get`, `push` and Rust's `recv_timeout` are
+        // near it, and offered.
+        static const struct { const char* from; const char* to; size_t argc; bool sure; } same[] = {
+            {"receive", "recv", 0, true}, {"Receive", "recv", 0, true}, {"take", "recv", 0, true},
+            {"put", "send", 1, true},     {"Send", "send", 1, true},    {"get", "recv", 0, false},
+            {"push", "send", 1, false},   {"recv_timeout", "recv_for", 1, false}};
+        for (const auto& r : same)
+            if (k == "Channel" && n == r.from && args.size() == r.argc) {
+                Diag& d = c.diags.back();
+                std::string title = std::string("write `") + r.to + "`";
+                fix::Edit e = fix::replace(at, n, r.to);
+                d = r.sure ? d.with_sure_fix(title, {e}) : d.with_fix(title, {e});
+            }
         return unknown_ty();
     }
     Ty out = check_call(c, n, plain_sig(false, row->params, row->ret), {}, args, nullptr, at, std::nullopt);

@@ -100,6 +100,9 @@ struct FnState {
     Ty cur_ret = Ty::of(Ty::Kind::Unit);
     FnLits fn_lits;
     int64_t loop_depth = 0;
+    // The bodies of the `match` arms being checked, innermost last, with the
+    // loop depth each began at: C's `switch` ends a case with `break`.
+    std::vector<std::pair<const std::vector<ast::Stmt>*, int64_t>> arm_bodies;
     int64_t catching = 0;
     int64_t caught = 0;
     // The `{}` that is a whole match arm's body, Rust's arm that does nothing.

@@ -690,7 +690,10 @@ std::optional<int64_t> literal_int(const ast::Expr& e, int64_t depth) {
         case ast::BinOp::Mul: return __builtin_mul_overflow(*l, *r, &out) ? std::nullopt : std::optional(out);
         case ast::BinOp::Div:
         case ast::BinOp::Rem:
-            if (*r == 0 || (*r == -1 && *l == INT64_MIN)) return std::nullopt;
+            if (*r == 0) return std::nullopt;
+            // Only the quotient of the smallest `int` by -1 overflows; any
+            // value's remainder by -1 is 0.
+            if (*r == -1) return b->op == ast::BinOp::Div && *l == INT64_MIN ? std::nullopt : std::optional(b->op == ast::BinOp::Div ? -*l : 0);
             return b->op == ast::BinOp::Div ? *l / *r : *l % *r;
         default: return std::nullopt;
     }
@@ -711,7 +714,7 @@ static void literal_trap(Checker& c, const ast::Expr::Binary& b) {
     bool over = (b.op == ast::BinOp::Add && __builtin_add_overflow(*l, *r, &out)) ||
                 (b.op == ast::BinOp::Sub && __builtin_sub_overflow(*l, *r, &out)) ||
                 (b.op == ast::BinOp::Mul && __builtin_mul_overflow(*l, *r, &out)) ||
-                ((b.op == ast::BinOp::Div || b.op == ast::BinOp::Rem) && *r == -1 && *l == INT64_MIN);
+                (b.op == ast::BinOp::Div && *r == -1 && *l == INT64_MIN);
     if (over)
         c.warn_help(Rule::expr_arith_1, b.pos, "`" + text + "` overflows `int`, so this traps whenever it runs",
                     "an `int` holds -9223372036854775808 to 9223372036854775807: use `std.bigint` for larger values");

@@ -363,7 +363,7 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
             // Python's `reversed(x)` of a value whose type isn't known here
             // may be a text's, which has no `reversed`.
             bool typed = name != "reversed" || (args && args->size() == 1 && quiet_type(c, (*args)[0].value).is(Ty::Kind::ListOf));
-            bool sure = name != "printf" && name != "round" && h->pattern != "[]" && h->pattern != "{}" && typed &&
+            bool sure = name != "printf" && name != "round" && name != "strlen" && h->pattern != "[]" && h->pattern != "{}" && typed &&
                         !lacks_habit_method(c, *h, args) &&
                         !mixed_pair(c, *h, args) && !optional_wrapped(c, name, args) && !foreign_map_unsure(c, name, args) &&
                         (name != "range" || iterated_here(c, at));

@@ -250,6 +250,12 @@ std::optional<CallHabit> call_habits(const std::string& name, int64_t argc) {
     if (is({"len", "length", "size"}))
         return argc == 1 ? std::optional(CallHabit{"$r1.len()", "xs.len()", "`len` is a method: write `xs.len()`"})
                          : std::nullopt;
+    // C's `strlen` counts bytes, where `len` counts characters: offered.
+    if (name == "strlen")
+        return argc == 1 ? std::optional(CallHabit{"$r1.len()", "s.len()",
+                                                   "a text's length is its method: `s.len()`, the count of characters, or "
+                                                   "`s.byte_len()`, the count of UTF-8 bytes that `strlen` gives"})
+                         : std::nullopt;
     if (is({"Some", "Just", "some"}))
         return argc == 1 ? std::optional(CallHabit{"$1", "x",
                                                    "an optional value is the value itself: write `x`, and `none` for the "

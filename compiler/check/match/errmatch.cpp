@@ -175,7 +175,9 @@ Ty union_match(Checker& ck, const ast::Expr& scrutinee, const std::vector<Ty>& m
             else bind(ck, Local{b.name, b.ty, false, 0, b.pos}, b.pos);
         }
         if (arm.guard) condition(ck, *arm.guard);
+        ck.arm_bodies.push_back({&arm.body, ck.loop_depth});
         agree_block(ck, a, arm.body, at);
+        ck.arm_bodies.pop_back();
         end_scope(ck, mark);
     }
     std::vector<std::string> missing;

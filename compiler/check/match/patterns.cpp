@@ -853,7 +853,9 @@ Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& wa
         const auto* ev = arm.body.size() == 1 ? std::get_if<ast::Stmt::Eval>(&arm.body[0].v) : nullptr;
         const auto* lit = ev ? std::get_if<ast::Expr::MapLit>(&ev->value.v) : nullptr;
         c.empty_arm = lit && lit->entries.empty() ? std::optional<ast::Pos>(lit->pos) : std::nullopt;
+        c.arm_bodies.push_back({&arm.body, c.loop_depth});
         agree_block(c, a, arm.body, m.pos);
+        c.arm_bodies.pop_back();
         c.empty_arm.reset();
         end_scope(c, mark);
     }

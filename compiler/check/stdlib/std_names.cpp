@@ -556,6 +556,17 @@ bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::
             c.push(g->sure ? d.with_sure_fix(title, {e}) : d.with_fix(title, {e}));
             return true;
         }
+    // Go's `errors.New("neg")`: a failure of `T ! str` is its text.
+    if (argc && *argc == 1 && dotted == "errors.New") {
+        bool text = c.cur_ret.is(Ty::Kind::Res) && !c.cur_ret.errs_inferred && c.cur_ret.errs.size() == 1 &&
+                    c.cur_ret.errs[0].is(Ty::Kind::Str);
+        d = d.with_help(text ? "a failure of a `T ! str` function is its text: `return \"bad input\"`"
+                             : "errors are values: a function declared `T ! str` fails with its text, `return \"bad input\"`, "
+                               "and one declared `T ! MyError` with `return MyError.Variant`");
+        fix::Edit e = fix::call_fix(head_at, dotted, "$1");
+        c.push(text ? d.with_sure_fix("write the text", {e}) : d);
+        return true;
+    }
     if (argc && math_call(c, d, head, n, head_at, args)) return true;
     if (argc)
         if (auto h = text_parse_help(dotted)) {

@@ -19,6 +19,7 @@ OptExpr Parser::if_expr() {
     ast::Pos pos = bump().pos;
     auto cond = condition();
     if (!cond) return std::nullopt;
+    then_before_block();
     if (at_then()) return if_then(std::move(*cond), pos);
     if (braced_if_value(if_at)) return std::nullopt;
     auto body = block("the `if` condition", rules::code(Rule::expr_if_1));
@@ -30,6 +31,7 @@ OptExpr Parser::if_expr() {
         i++;
         auto c = condition();
         if (!c) return std::nullopt;
+        then_before_block();
         auto b = block("the `elif` condition", rules::code(Rule::expr_if_1));
         if (!b) return std::nullopt;
         branches.push_back(ast::Branch{std::move(*c), std::move(*b)});
@@ -140,6 +142,19 @@ bool Parser::braced_if_value(int64_t if_at) {
 }
 
 bool Parser::at_then() const { return tag() == TokTag::Ident && peek().text == "then"; }
+
+void Parser::then_before_block() {
+    if (!at_then() || i + 2 >= (int64_t)tokens.size() ||
+        !(tag_of(1) == TokTag::Newline || line_ends_at(i)) || tag_of(2) != TokTag::Indent)
+        return;
+    // The `t` with the blanks before it, then `hen`.
+    ast::Pos at = here();
+    error_fix(rules::code(Rule::gram_foreign_1), at, "an `if` header ends its line in ZYL, with no `then`",
+              "the block is the lines indented 4 spaces below the header; `then` is for a value on one line, "
+              "`if c then a else b`",
+              "remove `then`", {fix::trim_before(at), fix::delete_(ast::Pos{at.line, at.col + 1}, ast::Pos{at.line, at.col + 4})});
+    i++;
+}
 
 void Parser::missing_one_line_else(int64_t branches) {
     std::string shape = branches == 1 ? "if c then a" : "if c then a elif d then b";

@@ -233,10 +233,47 @@ bool Parser::eat_path_colons() {
         add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL writes paths with `.`, not `::`",
                   "C++'s library functions are methods of the value here: `s.to_int()` for `std::stoi(s)`, "
                   "`n.to_str()` for `std::to_string(n)`, `xs.sort()` for `std::sort`");
-    else if (!struct_new(pos, head))
+    else if (!string_ctor(pos, head) && !struct_new(pos, head))
         error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL writes paths with `.`, not `::`",
                   "write `Color.Red`, `std.fs`", "write `.`", {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, ".")});
     i += 2;
+    return true;
+}
+
+// Rust's `String::from(x)` and `String::new()`: a text is its literal, so
+// the wrapping goes (`String.from` would be no function).
+bool Parser::string_ctor(ast::Pos pos, const Tok& head) {
+    int64_t n = (int64_t)tokens.size(), open = i + 3;
+    auto sym_is_any = [&](int64_t k, std::initializer_list<const char*> ts) {
+        return tokens[k].tok.tag == TokTag::Sym &&
+               std::any_of(ts.begin(), ts.end(), [&](const char* t) { return tokens[k].tok.text == t; });
+    };
+    if (open >= n || head.tag != TokTag::Ident || head.text != "String" || !sym_at_is(3, "(")) return false;
+    const std::string& m = tokens[i + 2].tok.text;
+    if (m != "from" && m != "new") return false;
+    auto close = matching(open);
+    if (!close || (m == "new") != (*close == open + 1) || tokens[*close].pos.line != pos.line) return false;
+    for (int64_t k = open + 1; k < *close; ++k)
+        if (tokens[k].tok.tag == TokTag::Sym && tokens[k].tok.text == ",") return false;
+    ast::Pos start = tokens[i - 1].pos, shut = tokens[*close].pos;
+    std::vector<fix::Edit> edits;
+    if (m == "new")
+        edits = {fix::span(start, ast::Pos{shut.line, shut.col + 1}, "\"\"")};
+    else if (*close > open + 2 && *close + 1 < n && !line_ends_at(*close) &&
+             tokens[*close + 1].tok.tag != TokTag::Newline && !sym_is_any(*close + 1, {",", ")", "]", "}"}))
+        edits = {fix::delete_(start, tokens[open].pos)};  // `String::from(a + b).len()`: its parentheses stay
+    else
+        edits = {fix::delete_(start, tokens[open + 1].pos), fix::delete_(shut, ast::Pos{shut.line, shut.col + 1})};
+    error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `String::" + m + "`: a text is a `str` value",
+              m == "new" ? "an empty text is `\"\"`; it grows by `s = \"{s}more\"` or `s += \"more\"`"
+                         : "a string literal is already a `str`: write the value itself",
+              m == "new" ? "write `\"\"`" : "write the value itself", std::move(edits));
+    // Only a string literal is surely a text already (Rust's takes a `char` too).
+    bool literal = *close == open + 2 && (tokens[open + 1].tok.tag == TokTag::Str || tokens[open + 1].tok.tag == TokTag::Interp);
+    if (m == "from" && !literal) {
+        diags.back().guess = true;
+        diags.back().help = "a `str` needs no making: `String::from(\"hi\")` is `\"hi\"`; the argument must be a text already: check it";
+    }
     return true;
 }
 

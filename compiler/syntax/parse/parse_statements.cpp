@@ -73,7 +73,9 @@ OptStmt Parser::statement() {
             skip_statement();
         } else {
             i++;
+            int64_t from = i;
             skip_block();
+            do_while_tail(at, from);
         }
         return std::nullopt;
     }
@@ -467,6 +469,40 @@ std::optional<std::vector<ast::Binder>> Parser::more_binders(ast::Binder first, 
     return out;
 }
 
+// The `while c` line under C's `do` block [body, i): the block loops
+// `while true` and ends with `if not (c)` and `break`, as the test came
+// after the body. A `continue` in it would skip that test: no fix then. The
+// line is taken, so it asks for no block of its own.
+void Parser::do_while_tail(ast::Pos at, int64_t body) {
+    int64_t n = (int64_t)tokens.size();
+    if (!at_kw("while") || tok_pos(i).col != at.col) return;
+    int64_t end = i + 1;
+    while (end < n && tokens[end].tok.tag != TokTag::Newline && tokens[end].tok.tag != TokTag::Eof) ++end;
+    bool blockless = end + 1 >= n || tokens[end + 1].tok.tag != TokTag::Indent;
+    if (!blockless || end == i + 1) return;
+    bool skips = false;
+    for (int64_t k = body; k < i; ++k)
+        skips = skips || (tokens[k].tok.tag == TokTag::Kw && tokens[k].tok.text == "continue");
+    bool paren = sym_at_is(1, "(") && matching(i + 1) == end - 1;
+    auto last = tok_end(end - 1);
+    // A number keeps only its value; written in decimal, its digits end it.
+    const Token& lt = tokens[end - 1];
+    if (!last && lt.tok.tag == TokTag::Int) last = ast::Pos{lt.pos.line, lt.pos.col + int64_t(std::to_string(lt.tok.i()).size())};
+    if (last && last->line != lt.pos.line) last.reset();
+    if (!skips && last) {
+        std::string pad(size_t(at.col - 1), ' ');
+        Diag& d = diags.back();
+        d.fixed = true;
+        d.fix = "loop `while true` and test at the end";
+        d.edits = {fix::replace(at, "do", "while true"),
+                   fix::span(tok_pos(i), tok_pos(i + 1), "    if not " + std::string(paren ? "" : "(")),
+                   fix::insert(*last, std::string(paren ? "" : ")") + "\n" + pad + "        break")};
+        for (auto& e : line_semicolon(i)) d.edits.push_back(e);
+    }
+    i = end;
+    eat_newline();
+}
+
 // The `;` that ends the line from token k on, which a fix of the line's
 // start takes away as well: `let x = 1;` is `x := 1`.
 std::vector<fix::Edit> Parser::line_semicolon(int64_t k) const {
@@ -535,6 +571,28 @@ bool Parser::bound_before(int64_t k) const {
 // the line goes; binding it with `:=` would leave the `require`. Says
 // whether it was one (reported, the cursor left at the keyword).
 bool Parser::js_require() {
+    // Zig's `const fs = @import("std").fs;`: the module's `use`, under the
+    // name it is bound to.
+    if (sym_at_is(2, "=") && tag_of(1) == TokTag::Ident && sym_at_is(3, "@") && tag_of(4) == TokTag::Ident &&
+        peek_at(4).text == "import" && sym_at_is(5, "(") && tag_of(6) == TokTag::Str && sym_at_is(7, ")")) {
+        ast::Pos pos = here();
+        std::string name = peek_at(1).text, path = peek_at(6).text;
+        int64_t k = 8;
+        while (sym_at_is(k, ".") && tag_of(k + 1) == TokTag::Ident) {
+            path += "." + peek_at(k + 1).text.str();
+            k += 2;
+        }
+        add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `@import`; a module is taken with `use`",
+                  "write `use std.fs` at the top of the file; `use std.fs as f` names it `f`", "");
+        std::string last = path.substr(path.rfind('.') == std::string::npos ? 0 : path.rfind('.') + 1);
+        bool whole = tag_of(k) == TokTag::Newline || tag_of(k) == TokTag::Eof;
+        if (whole && text::starts_with(path, "std.") && k > 8)
+            if (auto end = tok_end(i + k - 1))
+                attach("write `use " + path + "`", {fix::span(pos, *end, "use " + path + (last == name ? "" : " as " + name))});
+        for (auto& e : line_semicolon(i + k - 1))
+            if (!diags.back().edits.empty()) diags.back().edits.push_back(e);
+        return true;
+    }
     if (!(sym_at_is(2, "=") && tag_of(1) == TokTag::Ident && tag_of(3) == TokTag::Ident && peek_at(3).text == "require" &&
           sym_at_is(4, "(") && tag_of(5) == TokTag::Str && sym_at_is(6, ")")))
         return false;
@@ -1310,6 +1368,7 @@ bool Parser::c_declaration() {
         (c + 5 >= n || ends_line(tokens[size_t(c + 5)].tok))) {
         const std::string var = tokens[size_t(c + 2)].tok.text.str();
         Edits edits{fix::span(here(), tok_pos(c + 4), var + " := ")};
+        for (auto& e : line_semicolon(c + 4)) edits.push_back(e);
         error_fix(rules::code(Rule::expr_bind_1), here(), "ZYL declares `" + var + "` with `:=`, the type after it or none",
                   "write `" + var + " := \"...\"`: a text is a `str`, with no pointer", "write `" + var + " := ...`",
                   edits);

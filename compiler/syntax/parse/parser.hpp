@@ -442,6 +442,7 @@ public:
     void cast_fix(int64_t k);
     int64_t binders_end(int64_t k, int64_t& count) const;
     bool assigned_later(int64_t k) const;
+    void do_while_tail(ast::Pos at, int64_t body);
     // Whether the name at token k is bound above it in its function (a
     // parameter, a `:=`, another language's binding word, a loop variable).
     bool bound_before(int64_t k) const;
@@ -672,6 +673,9 @@ public:
     bool braced_if_value(int64_t if_at);
     std::optional<Edits> is_as_match(int64_t k) const;
     bool at_then() const;
+    // Lua's and Ruby's `if c then` ending its line over an indented block:
+    // reported with the word's removal, and passed over.
+    void then_before_block();
     void missing_one_line_else(int64_t branches);
     std::optional<ast::Cond> condition();
     std::optional<ast::Arm> arm();
@@ -698,6 +702,7 @@ public:
     // comma: reported with its brackets' fix. Says whether it was one.
     bool angle_arguments(int64_t from, int64_t comma, int64_t end);
     bool struct_new(ast::Pos pos, const Tok& head);
+    bool string_ctor(ast::Pos pos, const Tok& head);
     std::optional<ast::Pos> through_blank(int64_t k) const;
     ast::Pos colon_end(int64_t k, ast::Pos pos, bool last_on_line) const;
     bool opens_block(int64_t k) const;

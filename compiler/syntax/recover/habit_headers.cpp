@@ -247,8 +247,12 @@ HeaderTail Parser::header_tail(std::string_view after) {
                 return HeaderTail::Reported;
             }
         }
-        error_fix(rules::code(Rule::gram_foreign_1), pos, message, help, "write `" + op + "`",
-                  {fix::span(pos, end, op)});
+        // Python's `x is None` all at once: `== none`, not a second round for `None`.
+        Edits edits{fix::span(pos, end, op)};
+        bool absent = vt == TokTag::Ident && (vs == "None" || vs == "null" || vs == "nil") && next != "(" && next != "." &&
+                      next != "[";
+        if (auto e = tok_end(k0 + v); absent && e) edits.push_back(fix::span(tok_pos(k0 + v), *e, "none"));
+        error_fix(rules::code(Rule::gram_foreign_1), pos, message, help, "write `" + op + "`", std::move(edits));
         // Certain where the other side is a whole literal (`x is none`, or
         // Python's `None`, which its own fix makes `none`); `p is
         // Shape.Circle(r)` or `x is Circle` test a pattern or a type, which
@@ -268,7 +272,25 @@ HeaderTail Parser::header_tail(std::string_view after) {
         return e;
     };
 
-    // 5. `in` as a membership test.
+    // 5. `in` as a membership test; Python's `not x in xs` is `not (x in xs)`.
+    if (cond && tok_text(peek()) == "in" && k0 >= 3 && tokens[k0 - 2].tok.tag == TokTag::Kw &&
+        tokens[k0 - 2].tok.text == "not" && tokens[k0 - 3].tok.tag == TokTag::Kw &&
+        (tokens[k0 - 3].tok.text == "if" || tokens[k0 - 3].tok.text == "elif" || tokens[k0 - 3].tok.text == "while")) {
+        const Token& l = tokens[k0 - 1];
+        std::string left = l.tok.tag == TokTag::Ident ? l.tok.text.str()
+                           : l.tok.tag == TokTag::Int  ? std::to_string(l.tok.i())
+                                                       : "";
+        bool alone = k0 + 1 < n && id_at(k0 + 1) &&
+                     (k0 + 2 >= n || ends_line(tokens[k0 + 2].tok) || tokens[k0 + 2].pos.line != pos.line ||
+                      sym_is(k0 + 2, ":"));
+        add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `in` operator for membership",
+                  "write the test as a method on the collection: `not xs.contains(x)`", "");
+        if (auto e = tok_end(k0 + 1); alone && !left.empty() && e)
+            attach("write `not` and `.contains`",
+                   with_colon({fix::span(tokens[k0 - 2].pos, *e,
+                                         "not " + tokens[k0 + 1].tok.text.str() + ".contains(" + left + ")")}));
+        return HeaderTail::Reported;
+    }
     if (cond && tok_text(peek()) == "in") {
         diags.push_back(Diag{rules::code(Rule::gram_foreign_1), pos, "ZYL has no `in` operator for membership", true,
                              "write the test as a method on the collection: `xs.contains(x)`, `m.contains(key)`, "
@@ -294,6 +316,18 @@ HeaderTail Parser::header_tail(std::string_view after) {
                   "a block is the lines indented 4 spaces below its header, with no closing line", "");
         Edits edits = brace_edits(k0);
         if (!edits.empty()) attach("remove the braces", edits);
+        return HeaderTail::Reported;
+    }
+    // Ruby's and Lua's `while x > 0 do`, `for x in xs do`, the block
+    // indented below: the word goes.
+    bool loop = after.find("`while`") != std::string::npos || after.find("`for`") != std::string::npos;
+    if (loop && id_at(k0) && tokens[k0].tok.text == "do" && k0 >= 1 && k0 + 2 < n &&
+        (tokens[k0 + 1].tok.tag == TokTag::Newline || line_ends_at(k0)) &&
+        tokens[k0 + 2].tok.tag == TokTag::Indent) {
+        // The `d` with the blanks before it, then the `o`.
+        error_fix(rules::code(Rule::gram_foreign_1), pos, "a loop's header ends its line in ZYL, with no `do`",
+                  "the block is the lines indented 4 spaces below the header", "remove `do`",
+                  {fix::trim_before(pos), fix::delete_(ast::Pos{pos.line, pos.col + 1}, ast::Pos{pos.line, pos.col + 2})});
         return HeaderTail::Reported;
     }
     // 7. A braced body on the header's own line: `if c { n += 1 }`, Rust's

@@ -80,6 +80,7 @@ std::optional<std::vector<std::string>> declared_fields(const TokenList& ts, con
     for (int64_t k = 0; k + 2 < n; ++k) {
         if (!(ts[k].tok.tag == TokTag::Kw && ts[k].tok.text == "struct" && ts[k + 1].tok.text == name)) continue;
         int64_t j = k + 2;
+        if (sym_is(ts[j], ":") && j + 1 < n) ++j;  // Python's `struct Rect:`, its own mistake beside this one
         if (ts[j].tok.tag != TokTag::Newline || j + 1 >= n || ts[j + 1].tok.tag != TokTag::Indent) return std::nullopt;
         std::vector<std::string> fields;
         for (j += 2; j < n && ts[j].tok.tag != TokTag::Dedent; ++j)
@@ -340,6 +341,17 @@ bool typed_by_context(const TokenList& ts, int64_t type_from, int64_t type_to, i
         bool open = sym_is(ts[k], "[") || sym_is(ts[k], "{");
         if (open && k + 1 < value_to && (sym_is(ts[k + 1], "]") || sym_is(ts[k + 1], "}"))) return true;
     }
+    return untyped_literal(ts, type_to + 1, value_to);
+}
+
+bool untyped_literal(const TokenList& ts, int64_t from, int64_t to) {
+    for (int64_t k = from; k + 2 < to; ++k) {
+        bool starts = k > 0 && (sym_is(ts[k - 1], "=") || sym_is(ts[k - 1], "[") || sym_is(ts[k - 1], "(") ||
+                                sym_is(ts[k - 1], ",") || sym_is(ts[k - 1], ":") || sym_is(ts[k - 1], "{"));
+        if (starts && sym_is(ts[k], "|") && ts[k + 1].tok.tag == TokTag::Ident &&
+            (sym_is(ts[k + 2], "|") || sym_is(ts[k + 2], ",")))
+            return true;
+    }
     return false;
 }
 
@@ -458,6 +470,23 @@ bool Parser::stray_after_statement(int64_t start) {
     const Token& first = tokens[start];
     const Token& before = tokens[k0 - 1];
     auto tok_is_ident = [&](int64_t k) { return k >= 0 && k < n && tokens[k].tok.tag == TokTag::Ident; };
+
+    // C's chained assignment `a = b = 0`: `b` first, then `a` from it, each
+    // on its own line.
+    if (cur == "=" && k0 == start + 3 && tok_is_ident(start) && sym_is(tokens[start + 1], "=") && tok_is_ident(start + 2)) {
+        int64_t end = k0 + 1;
+        bool plain = end < n && !line_end(tokens[end]);
+        for (; end < n && !line_end(tokens[end]); ++end)
+            if (sym_is(tokens[end], "=") || sym_is(tokens[end], ";")) plain = false;
+        add_error(rules::code(Rule::lex_stmt_1), pos, "ZYL assigns one name at a time: `a = b = 0` is no statement",
+                  "assign the last name first and the others from it, one a line: `b = 0`, then `a = b`", "");
+        if (plain)
+            attach("assign one name a line",
+                   {fix::delete_(first.pos, tokens[start + 2].pos),
+                    fix::at_line_end(pos, "\n" + std::string(size_t(first.pos.col - 1), ' ') + first.tok.text.str() + " = " +
+                                              tokens[start + 2].tok.text.str())});
+        return true;
+    }
 
     // 0. Kotlin's trailing lambda closing on its line, `xs.filter { it > 0 }`
     // or `{ a, b -> a + b }`: the literal in the call's parentheses. After
@@ -594,7 +623,10 @@ bool Parser::stray_after_statement(int64_t start) {
                           " := value` for one that changes)",
                       "");
             ast::Pos ep = tokens[eq].pos;
-            Edits edits{fix::delete_(first.pos, tokens[k0].pos), fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")};
+            // A name changed further on is `mut` at once: the check that
+            // would ask for it later waits for every syntax error to go.
+            Edits edits{fix::span(first.pos, tokens[k0].pos, assigned_later(k0) ? "mut " : ""),
+                        fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")};
             for (auto& e : line_semicolon(eq)) edits.push_back(e);
             bool whole_float = std::string(meant) == "float" && seen == "int" && end == eq + 2 &&
                                tokens[eq + 1].tok.tag == TokTag::Int && end < n && tokens[end].pos.line == tokens[eq + 1].pos.line &&
@@ -656,7 +688,10 @@ bool Parser::stray_after_statement(int64_t start) {
             for (auto& e : line_semicolon(eq)) edits.push_back(e);
             attach("declare it with `:=` and the type as a constructor", edits);
         } else if (given) {
-            Edits edits{fix::delete_(first.pos, tokens[k0].pos), fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")};
+            // A name changed further on is `mut` at once: the check that
+            // would ask for it later waits for every syntax error to go.
+            Edits edits{fix::span(first.pos, tokens[k0].pos, assigned_later(k0) ? "mut " : ""),
+                        fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")};
             for (auto& e : line_semicolon(eq)) edits.push_back(e);
             attach("declare it with `:=` and let the value give the type", edits);
         }
@@ -820,7 +855,9 @@ bool Parser::stray_after_statement(int64_t start) {
             for (int64_t k = ty0; k < eq; ++k) {
                 bool word = tokens[k].tok.tag == TokTag::Ident || tokens[k].tok.tag == TokTag::Kw;
                 bool after_word = k > ty0 && (tokens[k - 1].tok.tag == TokTag::Ident || tokens[k - 1].tok.tag == TokTag::Kw);
-                if (word && after_word) shown += " ";
+                // `fn(int) int`, `fn(str) int ! E`: a result type stands apart.
+                bool after_close = k > ty0 && (sym_is(tokens[k - 1], ")") || sym_is(tokens[k - 1], "!"));
+                if ((word && (after_word || after_close)) || sym_is(tokens[k], "!")) shown += " ";
                 shown += tokens[k].tok.text;
                 if (sym_is(tokens[k], ",")) shown += " ";
                 // `f64` and `i64` are `float` and `int` by other names, as
@@ -872,7 +909,9 @@ bool Parser::stray_after_statement(int64_t start) {
                    "`" +
                    (text::starts_with(written, "List[any") ? ": a list of `any` values starts as `" + shown +
                                                          "()` and grows with `push`"
-                                                   : ": make sure the value has that type");
+                    : untyped_literal(tokens, eq + 1, end_of_line(tokens, eq + 1))
+                        ? ": a function literal then names its parameters' types, as `|x int| x + 1`"
+                        : ": make sure the value has that type");
         if (spaced)
             add_error(rules::code(Rule::lex_stmt_1), pos, "expected end of line after the statement, found " + found_text(tokens[k0].tok),
                       "a binding names no type: " + help, "");
@@ -918,6 +957,10 @@ bool Parser::stray_after_statement(int64_t start) {
             else if (seen.empty() && shown.find("any ") == std::string::npos &&  // no value shows an `any` type
                      !typed_by_context(tokens, ty0, eq, end_of_line(tokens, eq + 1)))
                 attach("declare it with `:=` and let the value give the type", {colon});
+            // A name changed further on is `mut` at once: the check that
+            // would ask for it later waits for every syntax error to go.
+            if (diags.back().fixed && (diags.back().pos == first.pos || diags.back().pos == pos) && assigned_later(start))
+                diags.back().edits.insert(diags.back().edits.begin(), fix::insert(first.pos, "mut "));
         }
         return true;
     }

@@ -68,6 +68,9 @@ std::string rust_type_text(const TokenList& ts, int64_t from, int64_t to);
 // may take its type from it (a float or sized type, an optional, `none`
 // or an empty collection up to value_to), so that dropping it changes it.
 bool typed_by_context(const TokenList& ts, int64_t type_from, int64_t type_to, int64_t value_to);
+// Whether tokens [from, to) start a function literal whose parameters name
+// no type (`|x| x + 1`), which then only a wanted type gives.
+bool untyped_literal(const TokenList& ts, int64_t from, int64_t to);
 
 // Go's type from token k (`string`, `[]T`, `map[K]V`, a struct's name) in
 // this language's spelling, with `after` the index past it; "" for others.
