@@ -43,12 +43,12 @@ static void refuse_literal_capacity(Checker& ck, const ast::Expr& cap) {
 }
 
 // What a mutex holds is stored as one word with a form for "no value":
-// functions, optionals, `any` values, pointers and the concurrency objects
-// have none.
+// functions, `any` values, pointers and the concurrency objects have none;
+// an optional of what it holds has one, an optional of that again none.
 bool mutex_refuses(const Ty& e) {
-    static const K refused[] = {K::FnTy, K::Opt, K::AnyOf, K::PtrOf, K::Conc, K::Unit, K::Never, K::Res, K::Union};
-    bool byte = e.is(K::Sized) && e.name == "u8";
-    return byte || std::find(std::begin(refused), std::end(refused), e.kind) != std::end(refused);
+    if (e.is(K::Opt)) return e.inner().is(K::Opt) || mutex_refuses(e.inner());
+    static const K refused[] = {K::FnTy, K::AnyOf, K::PtrOf, K::Conc, K::Unit, K::Never, K::Res, K::Union};
+    return std::find(std::begin(refused), std::end(refused), e.kind) != std::end(refused);
 }
 
 static void refuse_mutex_elem(Checker& ck, const Ty& e, ast::Pos at) {
@@ -56,7 +56,7 @@ static void refuse_mutex_elem(Checker& ck, const Ty& e, ast::Pos at) {
     if (e.is(K::Param)) ck.mutex_params.insert(e.index);
     if (!mutex_refuses(e)) return;
     ck.err_help(Rule::native_subset_1, at, "not in the native subset yet: a `Mutex` of `" + ck.ty_name(e) + "`",
-                "hold data in the mutex: numbers, text, collections, structs, enums or tuples");
+                "hold data in the mutex: numbers, text, collections, structs, enums, tuples or an optional of one");
 }
 
 Ty conc_constructor(Checker& ck, const std::string& n, const std::vector<ast::TypeRef>* targs,
