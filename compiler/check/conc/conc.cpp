@@ -43,12 +43,12 @@ static void refuse_literal_capacity(Checker& ck, const ast::Expr& cap) {
 }
 
 // What a mutex holds is stored as one word with a form for "no value":
-// functions, optionals, `any` values, pointers and the concurrency objects
-// have none.
+// functions, `any` values, pointers and the concurrency objects have none;
+// an optional of what it holds has one, an optional of that again none.
 bool mutex_refuses(const Ty& e) {
-    static const K refused[] = {K::FnTy, K::Opt, K::AnyOf, K::PtrOf, K::Conc, K::Unit, K::Never, K::Res, K::Union};
-    bool byte = e.is(K::Sized) && e.name == "u8";
-    return byte || std::find(std::begin(refused), std::end(refused), e.kind) != std::end(refused);
+    if (e.is(K::Opt)) return e.inner().is(K::Opt) || mutex_refuses(e.inner());
+    static const K refused[] = {K::FnTy, K::AnyOf, K::PtrOf, K::Conc, K::Unit, K::Never, K::Res, K::Union};
+    return std::find(std::begin(refused), std::end(refused), e.kind) != std::end(refused);
 }
 
 static void refuse_mutex_elem(Checker& ck, const Ty& e, ast::Pos at) {
@@ -56,7 +56,7 @@ static void refuse_mutex_elem(Checker& ck, const Ty& e, ast::Pos at) {
     if (e.is(K::Param)) ck.mutex_params.insert(e.index);
     if (!mutex_refuses(e)) return;
     ck.err_help(Rule::native_subset_1, at, "not in the native subset yet: a `Mutex` of `" + ck.ty_name(e) + "`",
-                "hold data in the mutex: numbers, text, collections, structs, enums or tuples");
+                "hold data in the mutex: numbers, text, collections, structs, enums, tuples or an optional of one");
 }
 
 Ty conc_constructor(Checker& ck, const std::string& n, const std::vector<ast::TypeRef>* targs,
@@ -194,7 +194,7 @@ static const char* SPAWN_PLAIN_HELP = "spawn a plain top-level function that mak
 Ty spawn_expr(Checker& ck, const ast::Expr& operand, ast::Pos at) {
     const std::vector<ast::Arg>* args = nullptr;
     ast::Pos key_pos, call_pos;
-    bool associated = false;
+    bool associated = false, owner_args = false;
     std::string callee;
     if (auto* c = std::get_if<ast::Expr::Call>(&operand.v)) {
         call_pos = c->pos;
@@ -215,6 +215,7 @@ Ty spawn_expr(Checker& ck, const ast::Expr& operand, ast::Pos at) {
             key_pos = m->name_pos;
             call_pos = m->name_pos;
             associated = ck.type_defs.has(head);
+            owner_args = m->recv->kind() == ast::Expr::Kind::TypeArgs;
             args = &m->args;
         }
     }
@@ -242,34 +243,25 @@ Ty spawn_expr(Checker& ck, const ast::Expr& operand, ast::Pos at) {
     if (target && size_t(*target) < ck.sigs.size()) {
         const Sig& s = ck.sigs[size_t(*target)];
         // A task's record holds 14 argument words, one for each parameter
-        // in order, from the arguments as written.
-        bool labelled = std::any_of(args->begin(), args->end(), [](const ast::Arg& a) { return a.label.has_value(); });
+        // in order: labels and left-out defaults are put in place at the spawn.
         // A task's entry calls one function of the program, known by name:
-        // not a generic one, whose instance the entry doesn't name, nor a
-        // type's function.
-        bool generic = !callee.empty() && !s.generics.empty();
-        bool type_args = generic && operand.kind() == ast::Expr::Kind::Call &&
-                         std::get<ast::Expr::Call>(operand.v).callee->kind() == ast::Expr::Kind::TypeArgs;
-        if (generic)
-            ck.err_help(Rule::native_subset_1, type_args ? call_pos : key_pos,
-                        "not in the native subset yet: `spawn` of the generic function `" + callee + "`", SPAWN_PLAIN_HELP);
-        else if (associated)
+        // a generic one's instance, a type's own function (not a generic
+        // type's, nor a method).
+        if (associated && (owner_args || s.receiver || !s.generics.empty()))
             ck.err_help(Rule::native_subset_1, at, "not in the native subset yet: `spawn` of anything but a function call",
                         SPAWN_PLAIN_HELP);
-        else if (!callee.empty() && s.params.size() > 14)
+        else if (s.params.size() > 14)
             ck.err_help(Rule::native_subset_1, at, "not in the native subset yet: `spawn` of a function with more than 14 parameters",
                         "pass the values in a struct, which is one parameter");
-        else if (!callee.empty() && labelled)
-            ck.err_help(Rule::native_subset_1, call_pos, "not in the native subset yet: labelled arguments",
-                        "a spawned call takes its arguments in order: drop the names");
-        else if (!callee.empty() && args->size() != s.params.size())
-            ck.err_help(Rule::native_subset_1, call_pos, "not in the native subset yet: this call",
-                        "a spawned call gives every parameter, the defaulted ones too");
-        for (size_t k = 0; k < args->size() && k < s.params.size(); ++k)
-            if (holds_ref(ck, s.params[k], 0))
+        for (size_t k = 0; k < args->size(); ++k) {
+            size_t p = k;
+            if (const auto& l = (*args)[k].label)
+                p = size_t(std::find(s.names.begin(), s.names.end(), l->name) - s.names.begin());
+            if (p < s.params.size() && holds_ref(ck, s.params[p], 0))
                 ck.err_help(Rule::own_ref_2, expr_pos((*args)[k].value),
                          "a `ref` can't be passed to a spawned task: only one task may reach it",
                          "send the value through a `Channel`, or hold the shared state in a `Mutex`");
+        }
     }
     return conc_ty("Task", t.is(K::Never) ? Ty::of(K::Unit) : t);
 }

@@ -283,10 +283,6 @@ Ty select_call(Checker& c, const std::vector<ast::Arg>& args, ast::Pos at) {
     if (!fine)
         c.err_help(Rule::conc_select_1, expr_pos(args[0].value), "`select` needs a list of channels, not " + c.ty_name(t),
                  "write `task.select([a, b])`, then `recv` from the channel at the index it gives");
-    // The build fills the wait's table from the channels as written.
-    else if (args[0].value.kind() != ast::Expr::Kind::ListLit)
-        c.err_help(Rule::native_subset_1, at, "not in the native subset yet: `task.select` of a list that isn't written out",
-                   "write the channels out, `task.select([a, b, c])`, or a `select` statement with an arm for each");
     return out;
 }
 

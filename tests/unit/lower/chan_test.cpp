@@ -70,9 +70,9 @@ TEST(LowerChannels, RefusedTextsAtTheirPlaces) {
          "main.zyl:3:13 native.subset.1 not in the native subset yet: `.recv()` on `Channel[int]`"},
         {"fn main()\n    c := Channel[int](1)\n    print(c.peek() else 0)\n",
          "main.zyl:3:13 native.subset.1 not in the native subset yet: `.peek()` on `Channel[int]`"},
-        // task.select: one written-out list of channels.
-        {"fn main()\n    c := Channel[int](1)\n    xs := [c]\n    print(task.select(xs) else -1)\n",
-         "main.zyl:4:16 native.subset.1 not in the native subset yet: `task.select` of a list that isn't written out"},
+        // task.select: one list of channels, written out or a value.
+        {"fn main()\n    c := Channel[int](1)\n    print(task.select(c) else -1)\n",
+         "main.zyl:3:23 native.subset.1 not in the native subset yet: `task.select` of `Channel[int]`"},
         {"fn main()\n    c := Channel[int](1)\n    print(task.select([c, 1]) else -1)\n",
          "main.zyl:3:27 native.subset.1 not in the native subset yet: `task.select` of `int`"},
         {"fn main()\n    c := Channel[int](1)\n    print(task.select([c], [c]) else -1)\n",

@@ -119,8 +119,8 @@ TEST(LowerTasks, RefusedTextsAtTheirPlaces) {
          "main.zyl:2:21 native.subset.1 not in the native subset yet: expected `int`, found `bool`"},
         {"fn main()\n    a := Atomic(0)\n    a.swap(1)\n",
          "main.zyl:3:7 native.subset.1 not in the native subset yet: `.swap()` on `Atomic[int]`"},
-        {"fn f() int?\n    none\nfn main()\n    m := Mutex(f())\n",
-         "main.zyl:4:15 native.subset.1 not in the native subset yet: a `Mutex` of `int?`"},
+        {"fn f() int??\n    none\nfn main()\n    m := Mutex(f())\n",
+         "main.zyl:4:15 native.subset.1 not in the native subset yet: a `Mutex` of `int??`"},
         {"fn main()\n    n := 3\n    with n as mut v\n        v += 1\n",
          "main.zyl:3:5 native.subset.1 `with` of a `int`"},
         // A task's failure is never dropped: `?` needs a function that can fail.

@@ -7,6 +7,7 @@
 #include "mir/lower/data/enums.hpp"
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/collections/flat.hpp"
 #include "mir/lower/system/oscalls.hpp"
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/core/tree.hpp"
@@ -80,11 +81,41 @@ void chan_none_check(Lower& lw, int64_t v, const ast::Pos& pos) {
     lw.cur = next;
 }
 
+// `task.select(cs)` of a list value: its channels go into the wait's table
+// in order, one slot each, as a list written out fills it.
+static OptVal select_of_list(Lower& lw, const ast::Expr& e, const ast::Pos& pos) {
+    auto l = lw.lower_value(e, std::nullopt);
+    if (!l) return std::nullopt;
+    if (l->ty.tag != TyTag::List || l->ty.e().tag != TyTag::Chan)
+        return lw.unsupported(expr_pos(e), "`task.select` of `" + l->ty.name() + "`");
+    int64_t n = lw.op(Opcode::Len, {l->id}, Ty::Int());
+    int64_t bytes = lw.op(Opcode::Mul, {lw.op(Opcode::Add, {n, lw.konst(1, Ty::Int())}, Ty::Int()), lw.konst(8, Ty::Int())},
+                          Ty::Int());
+    int64_t table = lw.call("rt.alloc", {bytes, lw.konst(13, Ty::Int())}, Ty::Int());
+    int64_t head = lw.new_block(), inside = lw.new_block(), out = lw.new_block();
+    int64_t i = lw.new_value(Ty::Int(), "");
+    lw.blocks[head].params.push_back(i);
+    lw.jump(head, {lw.konst(0, Ty::Int())});
+    lw.cur = head;
+    lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), inside, {}, out, {});
+    lw.seal(inside);
+    lw.cur = inside;
+    lw.call("rt.chan_slot", {table, i, list_elem_in_range(lw, l->id, i, l->ty.e())}, Ty::Unit());
+    lw.jump(head, {lw.op(Opcode::Add, {i, lw.konst(1, Ty::Int())}, Ty::Int())});
+    lw.seal(head);
+    lw.seal(out);
+    lw.cur = out;
+    Ty o = Ty::Opt(Ty::Int());
+    int64_t x = lw.call("rt.chan_select", {table, n}, o);
+    chan_none_check(lw, x, pos);
+    return Val{x, o};
+}
+
 // `task.select([a, b, c])`: the index of a listed channel with a value.
 OptVal lower_chan_select(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
     if (args.size() != 1 || args[0].label) return lw.unsupported(pos, "this `task.select`");
     const auto* list = std::get_if<ast::Expr::ListLit>(&args[0].value.v);
-    if (!list) return lw.unsupported(pos, "`task.select` of a list that isn't written out");
+    if (!list) return select_of_list(lw, args[0].value, pos);
     const int64_t n = (int64_t)list->items.size();
     int64_t table = lw.call("rt.alloc", {lw.konst((n + 1) * 8, Ty::Int()), lw.konst(13, Ty::Int())}, Ty::Int());
     for (int64_t k = 0; k < n; k++) {

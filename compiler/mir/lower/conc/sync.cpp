@@ -24,15 +24,18 @@ const std::string& RULE_LOCK = rules::code(Rule::conc_share_5);
 bool is_group(const Ty& t) { return t.tag == TyTag::Group || t.tag == TyTag::GroupOf; }
 
 bool mutex_elem_ok(const Ty& t) {
-    if (t.is_sized(IntKind::U8)) return false;
+    if (t.tag == TyTag::Opt) return t.t().tag != TyTag::Opt && mutex_elem_ok(t.t());
     return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Bytes, TyTag::Char, TyTag::List,
                       TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Enum, TyTag::Tensor, TyTag::F32, TyTag::Tuple,
-                      TyTag::Ref, TyTag::Sized});
+                      TyTag::Ref, TyTag::Sized, TyTag::Opt});
 }
 
 bool copied_out(const Ty& t) {
     return tag_in(t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Tuple, TyTag::Any});
 }
+
+// What a mutex gives back is a copy, also inside an optional.
+bool held_copied(const Ty& t) { return copied_out(t) || (t.tag == TyTag::Opt && copied_out(t.t())); }
 
 // A value going into a mutex: a copy of a place, in optional form.
 int64_t stored(Lower& lw, const ast::Expr& src, const Val& v) {
@@ -43,7 +46,7 @@ int64_t stored(Lower& lw, const ast::Expr& src, const Val& v) {
 // A word coming out of a mutex, as a value of its own.
 Val loaded(Lower& lw, int64_t w, const Ty& e) {
     Val v = unwrap(lw, Val{w, Ty::Opt(e)});
-    if (copied_out(e)) v.id = copy_value(lw, v);
+    if (held_copied(e)) v.id = e.tag == TyTag::Opt ? copy_present(lw, v) : copy_value(lw, v);
     return v;
 }
 
@@ -53,7 +56,7 @@ Val loaded(Lower& lw, int64_t w, const Ty& e) {
 // copy and the block's words again after it.
 Val peeked(Lower& lw, int64_t mx, int64_t w, const Ty& e) {
     Val v = loaded(lw, w, e);
-    if (copied_out(e) && !lw.opts.off("withlog")) lw.call("rt.mutex_peek_end", {mx}, Ty::Unit());
+    if (held_copied(e) && !lw.opts.off("withlog")) lw.call("rt.mutex_peek_end", {mx}, Ty::Unit());
     return v;
 }
 
@@ -385,6 +388,9 @@ OptVal lower_sync_method(Lower& lw, const Val& r, const std::string& name, const
     if (args.size() == 1 && (name == "set" || name == "swap" || name == "unlock")) {
         auto v = lw.lower_value(args[0].value, e);
         if (!v) return std::nullopt;
+        // A plain value given to a mutex of an optional is present.
+        if (e.tag == TyTag::Opt && !same_ty(v->ty, e) && v->ty.tag != TyTag::Opt)
+            *v = Val{lw.convert(*v, e, expr_pos(args[0].value)), e};
         if (!same_ty(v->ty, e))
             return lw.unsupported(pos, "`." + name + "()` of `" + v->ty.name() + "` on `" + t.name() + "`");
         if (name == "unlock") {

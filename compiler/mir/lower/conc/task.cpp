@@ -14,6 +14,8 @@
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/errors/traps.hpp"
 #include "mir/lower/core/tree.hpp"
+#include "mir/lower/data/structs.hpp"
+#include "mir/lower/generics/generics.hpp"
 
 namespace zyl::mir {
 
@@ -217,7 +219,7 @@ void lower_spawn_let(Lower& lw, const std::string& name, const ast::Pos& pos, co
 
 namespace {
 
-// A task's entry names one function; a generic one has no instance to name.
+// A generic function the spawn found no instance of (a type's own).
 std::string spawn_generic_text(const std::string& name) { return "`spawn` of the generic function `" + name + "`"; }
 
 }  // namespace
@@ -225,19 +227,33 @@ std::string spawn_generic_text(const std::string& name) { return "`spawn` of the
 OptVal lower_spawn(Lower& lw, const ast::Expr& e, const ast::Pos& pos) {
     if (const auto* c = std::get_if<ast::Expr::Call>(&e.v)) {
         const auto* n = std::get_if<ast::Expr::Name>(&c->callee->v);
-        if (const auto* ta = std::get_if<ast::Expr::TypeArgs>(&c->callee->v); ta && lw.gen.fns.has(lw.prefix + ta->name))
-            return lw.unsupported(c->pos, spawn_generic_text(ta->name));
+        const auto* ta = std::get_if<ast::Expr::TypeArgs>(&c->callee->v);
+        if (n || ta) {
+            const std::string& name = n ? n->name : ta->name;
+            if (auto g = generic_fn_key(lw, name))
+                return spawn_generic(lw, *g, name, ta ? ta->args : std::vector<ast::TypeRef>{}, c->args,
+                                     n ? n->pos : ta->pos, pos);
+        }
         if (!n) return lw.unsupported(c->pos, "`spawn` of anything but a function");
         return spawn_call(lw, lw.prefix + n->name, n->name, n->pos, c->args, c->pos, pos);
     }
     if (const auto* m = std::get_if<ast::Expr::Method>(&e.v))
-        if (auto mod = lw.is_module_expr(*m->recv))
+        if (auto mod = lw.is_module_expr(*m->recv)) {
+            if (std::string g = *mod + "." + m->name; lw.gen.fns.has(g) && !lw.sigs.has(g))
+                return spawn_generic(lw, g, m->name, {}, m->args, m->name_pos, pos);
             return spawn_call(lw, *mod + "." + m->name, m->name, m->name_pos, m->args, m->name_pos, pos);
+        }
+    // A type's own function (no `self`), as `S.make(3)`.
+    if (const auto* m = std::get_if<ast::Expr::Method>(&e.v))
+        if (const auto* tn = std::get_if<ast::Expr::Name>(&m->recv->v); tn && !lw.lookup(tn->name))
+            if (std::string full = lw.prefix + tn->name + "." + m->name; lw.sigs.has(full) && lw.fn_decl.has(full) &&
+                                                                         !lw.fn_decl.find(full)->receiver)
+                return spawn_call(lw, full, m->name, m->name_pos, m->args, m->name_pos, pos);
     return lw.unsupported(pos, "`spawn` of anything but a function call");
 }
 
 OptVal spawn_call(Lower& lw, const std::string& full, const std::string& name, const ast::Pos& npos,
-                  const std::vector<ast::Arg>& args, const ast::Pos& cpos, const ast::Pos& pos) {
+                  const std::vector<ast::Arg>& written, const ast::Pos& cpos, const ast::Pos& pos) {
     if (lw.refused.has(full)) {
         lw.broken = true;
         return std::nullopt;
@@ -249,6 +265,11 @@ OptVal spawn_call(Lower& lw, const std::string& full, const std::string& name, c
     // The record has room for 14 argument words; the runtime's follow.
     if (sig.params.size() > T_MAX_ARGS)
         return lw.unsupported(pos, "`spawn` of a function with more than 14 parameters");
+    // The record holds a word per parameter in order: labels are put in
+    // place and left-out defaults filled in here, at the spawn.
+    if (!labels_known(lw, full, written)) return std::nullopt;
+    auto ordered = ordered_key_args(lw, full, written);
+    const std::vector<ast::Arg>& args = ordered ? *ordered : written;
     if (args.size() != sig.params.size()) return lw.unsupported(cpos, "this call");
     int64_t k = (int64_t)lw.tk.sites.size();
     int64_t rec = lw.call("rt.task_new", {lw.konst(k, Ty::Int())}, Ty::Int());
@@ -275,6 +296,42 @@ OptVal spawn_call(Lower& lw, const std::string& full, const std::string& name, c
     lw.call("rt.task_start", {rec}, Ty::Unit());
     trace_spawn(lw, full, sig.params, passed, rec, pos);
     lw.tk.sites.push_back(SpawnSite{full, sig.params, sig.ret, -1});
+    return Val{rec, Ty::Int()};
+}
+
+// The instance the arguments bind is the task's function; the arguments are
+// lowered first, as a generic call's are, to find it.
+OptVal spawn_generic(Lower& lw, const std::string& g, const std::string& name, const std::vector<ast::TypeRef>& targs,
+                     const std::vector<ast::Arg>& written, const ast::Pos& at, const ast::Pos& pos) {
+    if (!lw.threaded) return lw.unsupported(pos, "`spawn`");
+    const ast::FnDecl decl = lw.gen.fns.find(g)->decl;
+    if (decl.params.size() > T_MAX_ARGS)
+        return lw.unsupported(pos, "`spawn` of a function with more than 14 parameters");
+    if (!labels_name_params(lw, decl, written)) return std::nullopt;
+    auto ordered = order_by_params(written, decl.params);
+    const std::vector<ast::Arg>& args = ordered ? *ordered : written;
+    if (args.size() != decl.params.size()) return lw.unsupported(at, "this call");
+    lw.spawn_joined = false;
+    auto b = bind_generic_call(lw, g, name, targs, args, at, std::nullopt);
+    lw.lent_slice = nullptr;
+    lw.lent_view = false;
+    if (!b) return std::nullopt;
+    Ids passed;
+    for (size_t j = 0; j < args.size(); j++) {
+        const Ty& p = b->sig.params[j];
+        int64_t id = lw.convert(b->vs[j], p, expr_pos(args[j].value));
+        passed.push_back(lw.copy_if_place(args[j].value, Val{id, p}));
+    }
+    int64_t k = (int64_t)lw.tk.sites.size();
+    int64_t rec = lw.call("rt.task_new", {lw.konst(k, Ty::Int())}, Ty::Int());
+    for (size_t j = 0; j < passed.size(); j++) {
+        const Ty& p = b->sig.params[j];
+        int64_t slot = lw.op(Opcode::Add, {rec, lw.konst(T_ARGS_TASK + 8 * (int64_t)j, Ty::Int())}, Ty::Int());
+        prim_op(lw, p.is_float() ? Prim::Storef : Prim::Store64, {slot, passed[j]}, Ty::Unit());
+    }
+    lw.call("rt.task_start", {rec}, Ty::Unit());
+    trace_spawn(lw, b->key, b->sig.params, passed, rec, pos);
+    lw.tk.sites.push_back(SpawnSite{b->key, b->sig.params, b->sig.ret, -1});
     return Val{rec, Ty::Int()};
 }
 

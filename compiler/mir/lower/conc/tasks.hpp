@@ -11,6 +11,8 @@ namespace zyl::mir {
 OptVal lower_spawn(Lower& lw, const ast::Expr& e, const ast::Pos& pos);
 OptVal spawn_call(Lower& lw, const std::string& full, const std::string& name, const ast::Pos& npos,
                   const std::vector<ast::Arg>& args, const ast::Pos& cpos, const ast::Pos& pos);
+OptVal spawn_generic(Lower& lw, const std::string& g, const std::string& name, const std::vector<ast::TypeRef>& targs,
+                     const std::vector<ast::Arg>& args, const ast::Pos& at, const ast::Pos& pos);
 bool is_wait_expr(const ast::Expr& e);
 OptVal lower_wait(Lower& lw, const ast::Expr& e, const ast::Pos& pos);
 std::optional<Maybe> maybe_wait(Lower& lw, const ast::Expr& e);

@@ -38,7 +38,8 @@ bool is_true_lit(const ast::Expr& e) {
 bool for_mut_ok(const Ty& t) {
     if (t.tag == TyTag::Opt) return !t.t().is_unknown();
     return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Bytes, TyTag::Char, TyTag::List,
-                      TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Enum, TyTag::Tuple, TyTag::Sized, TyTag::F32, TyTag::Fn, TyTag::Any});
+                      TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Enum, TyTag::Tuple, TyTag::Sized, TyTag::F32, TyTag::Fn, TyTag::Any,
+                      TyTag::Chan, TyTag::Mutex, TyTag::Atomic});
 }
 
 // Whether the body may change the walked list's length. Without a checker

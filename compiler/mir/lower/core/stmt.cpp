@@ -285,7 +285,8 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
             if (auto e = final_expr(s)) {
                 if (tail_error(*this, *e)) continue;
                 if (body_end) note_tail_call(*this, *e);
-                auto r = lower_expr(*e, tt);
+                auto w = body_end ? passed_wait(*this, *e) : std::nullopt;
+                auto r = lower_expr(w ? *w : *e, tt);
                 result = r ? *r : Val{NO_VALUE, Ty::Unit()};
                 // The block's value leaves with its owner.
                 if (r && is_uniq(*this, r->ty)) uniq_move(*this, *e);
@@ -433,6 +434,11 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
 }
 
 void Lower::lower_return(const ast::Stmt::Return& s) {
+    if (auto w = s.value ? passed_wait(*this, *s.value) : std::nullopt) {
+        ast::Stmt::Return tried = s;
+        tried.value = std::move(*w);
+        return lower_return(tried);
+    }
     if (lower_fail_return(*this, s.value, s.pos)) return;
     if (!s.value && !ret.is_unit() && !ret.is_unknown()) {
         problems.push_back(Problem{RULE_RETURN_VALUE, s.pos,

@@ -295,6 +295,13 @@ bool return_fallible_call(Lower& lw, const ast::Expr& e) {
     return true;
 }
 
+// A wait for a task or a group that a failing function ends with or returns
+// passes the task's failure on, as the wait with `?` does: that wait.
+std::optional<ast::Expr> passed_wait(Lower& lw, const ast::Expr& e) {
+    if (!lw.fails || !lw.threaded || lw.in_rt || (!is_wait_expr(e) && !is_wait_all_expr(e))) return std::nullopt;
+    return ast::Expr{ast::Expr::Try{e, std::nullopt, expr_pos(e)}};
+}
+
 // A fallible call a function's body ends with passes its failure on as
 // `return` of it does: its error type is one of the function's.
 void note_tail_call(Lower& lw, const ast::Expr& e) {

@@ -43,6 +43,7 @@ bool lower_fail_return(Lower& lw, const ast::OptBox<ast::Expr>& value, const ast
 bool return_fallible_call(Lower& lw, const ast::Expr& e);
 bool tail_error(Lower& lw, const ast::Expr& e);
 void note_tail_call(Lower& lw, const ast::Expr& e);
+std::optional<ast::Expr> passed_wait(Lower& lw, const ast::Expr& e);
 OptVal lower_try(Lower& lw, const ast::Expr::Try& t);
 void note_std_errors(Lower& lw, const ast::Program& prog);
 bool is_error_name(Lower& lw, const std::string& name);

@@ -73,21 +73,16 @@ Ids generic_arg_ids(Lower& lw, const std::vector<ast::Arg>& args, const std::vec
     return ids;
 }
 
-OptVal generic_call(Lower& lw, const std::string& g, const std::string& name, const std::vector<ast::TypeRef>& targs,
-                           const std::vector<ast::Arg>& args, const ast::Pos& at, const std::optional<Ty>& want) {
+std::optional<BoundCall> bind_generic_call(Lower& lw, const std::string& g, const std::string& name,
+                                          const std::vector<ast::TypeRef>& targs, const std::vector<ast::Arg>& args,
+                                          const ast::Pos& at, const std::optional<Ty>& want) {
     GenFn gf = *lw.gen.fns.find(g);
     const ast::FnDecl& f = gf.decl;
     auto params = generic_names(f.generics);
     auto binds = explicit_binds(lw, params, targs, at);
     if (!binds) return std::nullopt;
-    // Labels dropped and defaults filled in, as for any declared function;
-    // a label that names no parameter would vanish with them.
-    if (!labels_name_params(lw, f, args)) return std::nullopt;
-    if (auto ordered = order_by_params(args, f.params)) return generic_call(lw, g, name, targs, *ordered, at, want);
-    if (args.size() != f.params.size()) return lw.unsupported(at, "this call");
-    std::vector<Val> vs;
+    BoundCall b;
     for (size_t k = 0; k < args.size(); k++) {
-        if (args[k].label) return lw.unsupported(at, "labelled arguments");
         const ast::TypeRef& pt = f.params[k].ty;
         auto w = decl_type(lw, pt, *binds, params, gf.file);
         if (!w) w = partial_fn_want(lw, pt, *binds, params, gf.file);
@@ -95,7 +90,7 @@ OptVal generic_call(Lower& lw, const std::string& g, const std::string& name, co
         if (!v) return std::nullopt;
         unify(lw, pt, v->ty, params, *binds);
         if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = copy_value(lw, *v);
-        vs.push_back(*v);
+        b.vs.push_back(*v);
     }
     check_mut_overlap(lw, args, at);
     if (f.ret && want && !want->is_unit()) unify(lw, *f.ret, *want, params, *binds);
@@ -103,19 +98,35 @@ OptVal generic_call(Lower& lw, const std::string& g, const std::string& name, co
     std::vector<Ty> tys;
     for (const auto& p : params)
         tys.push_back(*binds->find(p));
-    std::string key = instance_key(g, tys);
-    auto sig = instance_sig(lw, key, f, *binds, "", gf.file);
+    b.key = instance_key(g, tys);
+    auto sig = instance_sig(lw, b.key, f, *binds, "", gf.file);
     if (!sig) return std::nullopt;
-    lw.gen.inst_of.set(key, {g, *binds});
-    if (const Ty* e = lw.call_errs.find(key)) lw.call_errs.set(g, *e);
+    b.sig = *sig;
+    lw.gen.inst_of.set(b.key, {g, *binds});
+    if (const Ty* e = lw.call_errs.find(b.key)) lw.call_errs.set(g, *e);
+    return b;
+}
+
+OptVal generic_call(Lower& lw, const std::string& g, const std::string& name, const std::vector<ast::TypeRef>& targs,
+                           const std::vector<ast::Arg>& args, const ast::Pos& at, const std::optional<Ty>& want) {
+    const ast::FnDecl& f = lw.gen.fns.find(g)->decl;
+    // Labels dropped and defaults filled in, as for any declared function;
+    // a label that names no parameter would vanish with them.
+    if (!labels_name_params(lw, f, args)) return std::nullopt;
+    if (auto ordered = order_by_params(args, f.params)) return generic_call(lw, g, name, targs, *ordered, at, want);
+    if (args.size() != f.params.size()) return lw.unsupported(at, "this call");
+    for (const auto& a : args)
+        if (a.label) return lw.unsupported(at, "labelled arguments");
+    auto b = bind_generic_call(lw, g, name, targs, args, at, want);
+    if (!b) return std::nullopt;
     std::vector<Cell> cells;
-    Ids ids = generic_arg_ids(lw, args, vs, sig->params, 0, cells);
+    Ids ids = generic_arg_ids(lw, args, b->vs, b->sig.params, 0, cells);
     // The clauses of a generic function hold for every instance.
-    check_requires(lw, key, ids, at);
-    int64_t r = lw.call_direct(key, ids, sig->ret, at, name);
+    check_requires(lw, b->key, ids, at);
+    int64_t r = lw.call_direct(b->key, ids, b->sig.ret, at, name);
     cells_back(lw, cells);
-    if (sig->ret.is_unit()) return Val{-1, Ty::Unit()};
-    return Val{r, sig->ret};
+    if (b->sig.ret.is_unit()) return Val{-1, Ty::Unit()};
+    return Val{r, b->sig.ret};
 }
 
 std::optional<Sig> instance_sig(Lower& lw, const std::string& key, const ast::FnDecl& decl, const Binds& binds,

@@ -87,6 +87,17 @@ bool binds_complete(Lower& lw, const std::vector<std::string>& params, const Bin
 bool is_generic_callee(Lower& lw, const ast::Expr& callee);
 OptVal lower_generic_callee(Lower& lw, const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos,
                             const std::optional<Ty>& want);
+// A generic function's call with its arguments in parameter order: the
+// arguments lowered, the instance they bind and its signature
+// (generics/generic_calls.cpp).
+struct BoundCall {
+    std::string key;
+    Sig sig;
+    std::vector<Val> vs;
+};
+std::optional<BoundCall> bind_generic_call(Lower& lw, const std::string& g, const std::string& name,
+                                          const std::vector<ast::TypeRef>& targs, const std::vector<ast::Arg>& args,
+                                          const ast::Pos& at, const std::optional<Ty>& want);
 OptVal generic_call(Lower& lw, const std::string& g, const std::string& name, const std::vector<ast::TypeRef>& targs,
                     const std::vector<ast::Arg>& args, const ast::Pos& at, const std::optional<Ty>& want);
 std::optional<Sig> instance_sig(Lower& lw, const std::string& key, const ast::FnDecl& decl, const Binds& binds,

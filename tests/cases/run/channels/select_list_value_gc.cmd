@@ -1,0 +1,1 @@
+run select_list_value.zyl

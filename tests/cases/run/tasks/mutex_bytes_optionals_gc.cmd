@@ -1,0 +1,1 @@
+run mutex_bytes_optionals.zyl

@@ -1,0 +1,1 @@
+run spawn_forms.zyl

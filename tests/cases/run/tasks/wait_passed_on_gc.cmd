@@ -1,0 +1,1 @@
+run wait_passed_on.zyl
