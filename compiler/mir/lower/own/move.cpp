@@ -1277,6 +1277,28 @@ bool rebuilds(const ast::Stmt& s, const std::string& var) {
         true, 0);
 }
 
+// Whether s hands var's whole value to another name (`t := xs`, `ys = xs`,
+// a tuple of it): a copy there, which could have become a move, stays one
+// when xs is borrowed: a swap of two lists would copy on each turn.
+bool gives_whole(const ast::Stmt& s, const std::string& var) {
+    auto is_var = [&](const ast::Expr& e) {
+        if (const auto* n = std::get_if<ast::Expr::Name>(&e.v)) return n->name == var;
+        if (const auto* t = std::get_if<ast::Expr::TupleLit>(&e.v))
+            for (const auto& x : t->items)
+                if (const auto* n = std::get_if<ast::Expr::Name>(&x.v); n && n->name == var) return true;
+        return false;
+    };
+    return any_nested(
+        s,
+        [&](const ast::Stmt& x) {
+            if (const auto* l = std::get_if<ast::Stmt::Let>(&x.v)) return is_var(l->value);
+            if (const auto* t = std::get_if<ast::Stmt::LetTuple>(&x.v)) return is_var(t->value);
+            const auto* a = std::get_if<ast::Stmt::Assign>(&x.v);
+            return a && is_var(a->value);
+        },
+        true, 0);
+}
+
 // `mut xs := value` at body[at]: whether nothing from there on changes xs
 // in place or hands it to code that runs later, so that it may share what
 // it is bound to. Its reads as a list, map or set count as changes unless
@@ -1284,7 +1306,7 @@ bool rebuilds(const ast::Stmt& s, const std::string& var) {
 bool rebinds_only(const std::vector<ast::Stmt>& body, size_t at, const std::string& name, bool collection) {
     for (size_t j = at + 1; j < body.size(); ++j)
         if (stmt_changes_in_place(body[j], name, collection) || captures_name(body[j], name, 0) ||
-            rebuilds(body[j], name))
+            rebuilds(body[j], name) || gives_whole(body[j], name))
             return false;
     return true;
 }
