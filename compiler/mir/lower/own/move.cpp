@@ -699,9 +699,19 @@ namespace {
 
 // Adds the names of the types of the objects a value of type t may be or
 // hold; false when it may hold anything (an `any` value, a function, a
-// cell, a channel) or a type the lowering has no table of.
-bool reach_types(Lower& lw, const Ty& t, std::set<std::string>& out, int64_t depth) {
+// cell, a channel) or a type the lowering has no table of. With `changed`,
+// only those a change through the value can reach: a set's elements and a
+// map's keys stay as they were put in while they are held (keysfrozen).
+bool reach_types(Lower& lw, const Ty& t, std::set<std::string>& out, int64_t depth, bool changed = false) {
     if (depth > lower_depth_limit()) return false;
+    if (changed && t.tag == TyTag::Set) {
+        out.insert(t.name());
+        return true;
+    }
+    if (changed && t.tag == TyTag::Map && t.ts.size() == 2) {
+        if (!out.insert(t.name()).second) return true;
+        return reach_types(lw, t.ts[1], out, depth + 1, changed);
+    }
     if (tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::U8, TyTag::Char, TyTag::F32, TyTag::Sized,
                    TyTag::Vec2, TyTag::Vec4, TyTag::Unit}))
         return true;
@@ -720,7 +730,7 @@ bool reach_types(Lower& lw, const Ty& t, std::set<std::string>& out, int64_t dep
     }
     if (!out.insert(t.name()).second) return true;
     for (const Ty& x : inner)
-        if (!reach_types(lw, x, out, depth + 1)) return false;
+        if (!reach_types(lw, x, out, depth + 1, changed)) return false;
     return true;
 }
 
@@ -736,7 +746,7 @@ bool mut_params_reach(Lower& lw, const Ty& t, const std::string& except = "") {
     for (const auto& [key, _] : lw.mut_params) {
         if (key == except) continue;
         std::set<std::string> theirs;
-        if (!reach_types(lw, lw.var_ty.get_or(key, Ty::Unknown()), theirs, 0)) return true;
+        if (!reach_types(lw, lw.var_ty.get_or(key, Ty::Unknown()), theirs, 0, lw.opts.on("keysfrozen"))) return true;
         for (const auto& n : theirs)
             if (mine.count(n)) return true;
     }
