@@ -251,6 +251,26 @@ TEST(LowerControl, Assignments) {
          "    v4 int = add v2, v3 !s1\n"
          "    set v0:xs, v1:i, v4 !s2\n"
          "    return"},
+        // Changed in place after, zs gets a copy; only rebound, it shares
+        // (rebindshare).
+        {"fn f(xs List[List[int]])\n"
+         "    ys := xs[0]\n"
+         "    mut zs := [1]\n"
+         "    zs = ys\n"
+         "    zs.push(2)\n"
+         "",
+         "fn f(v0:xs List[List[int]]) unit\n"
+         "  b0(v0:xs List[List[int]]):\n"
+         "    v1 int = const 0\n"
+         "    v2:ys List[int] = get v0:xs, v1 !s0\n"
+         "    v3 int = const 1\n"
+         "    v5:zs List[int] = call rt.list_new_leaf(v3)\n"
+         "    call rt.list_push(v5:zs, v3)\n"
+         "    v6 int = const 8\n"
+         "    v7 List[int] = call rt.list_copy(v2:ys, v6)\n"
+         "    v8 int = const 2\n"
+         "    call rt.list_push(v7, v8)\n"
+         "    return"},
         {"fn f(xs List[List[int]])\n"
          "    ys := xs[0]\n"
          "    mut zs := [1]\n"
@@ -263,8 +283,6 @@ TEST(LowerControl, Assignments) {
          "    v3 int = const 1\n"
          "    v5:zs List[int] = call rt.list_new_leaf(v3)\n"
          "    call rt.list_push(v5:zs, v3)\n"
-         "    v6 int = const 8\n"
-         "    v7 List[int] = call rt.list_copy(v2:ys, v6)\n"
          "    return"},
         {"fn bump(mut a List[List[int]]) int\n"
          "    1\n"

@@ -105,6 +105,9 @@ bool block_mutates(const std::vector<ast::Stmt>& body, const std::string& name);
 bool walk_changed(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& iter);
 bool stmt_mutates(const ast::Stmt& s, const std::string& name);
 bool expr_mutates(const ast::Expr& e, const std::string& name);
+// stmt_mutates where a plain assignment of the whole name rebinds it and,
+// for a list, map or set, its reads (len, contains, get...) leave it.
+bool stmt_changes_in_place(const ast::Stmt& s, const std::string& name, bool collection);
 // The narrowing records of every source of a round (control/narrow.cpp).
 ast::NarrowMap narrow_sources(const std::vector<Source>& srcs);
 // Whether the declared result type is `never` (control/never.cpp).

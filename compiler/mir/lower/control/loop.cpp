@@ -435,6 +435,18 @@ namespace {
 bool expr_mut(const ast::Expr& e, const std::string& name, int64_t depth);
 bool block_mut(const std::vector<ast::Stmt>& body, const std::string& name, int64_t depth);
 
+// Set while the walk asks only for changes in place (stmt_changes_in_place):
+// a plain assignment of the whole name rebinds it, and a collection's own
+// reads leave it as it is.
+thread_local bool whole_rebinds = false;
+thread_local bool collection_reads = false;
+
+bool reads_collection(const ast::Expr::Method& m, const std::string& name) {
+    static const std::set<std::string> reads{"len", "is_empty", "contains", "get", "first", "last"};
+    const auto* n = std::get_if<ast::Expr::Name>(&m.recv->v);
+    return collection_reads && n && n->name == name && reads.count(m.name) > 0;
+}
+
 bool else_mut(const ast::Else& e, const std::string& name, int64_t depth) {
     switch (e.kind()) {
         case ast::Else::Kind::Fallback: return expr_mut(std::get<ast::Else::Fallback>(e.v).value, name, depth);
@@ -484,7 +496,7 @@ bool expr_mut(const ast::Expr& e, const std::string& name, int64_t depth) {
         case K::Method: {
             const auto& m = std::get<ast::Expr::Method>(e.v);
             if (name == "#call" || name == "#reach") return true;
-            if (root_is(*m.recv, name) && m.name != "len") return true;
+            if (root_is(*m.recv, name) && m.name != "len" && !reads_collection(m, name)) return true;
             return args_mut(m.args, name, depth) || expr_mut(*m.recv, name, depth);
         }
         case K::Binary: {
@@ -513,7 +525,8 @@ bool stmt_mut(const ast::Stmt& s, const std::string& name, int64_t depth) {
         case K::Assign: {
             // The target's own parts are not searched, only where it is rooted.
             const auto& a = std::get<ast::Stmt::Assign>(s.v);
-            return root_is(*a.target, name) || expr_mut(a.value, name, depth);
+            bool whole = whole_rebinds && !a.op && a.target->kind() == ast::Expr::Kind::Name;
+            return (root_is(*a.target, name) && !whole) || expr_mut(a.value, name, depth);
         }
         case K::For: {
             const auto& f = std::get<ast::Stmt::For>(s.v);
@@ -556,6 +569,17 @@ bool block_mutates(const std::vector<ast::Stmt>& body, const std::string& name) 
 bool stmt_mutates(const ast::Stmt& s, const std::string& name) { return stmt_mut(s, name, 0); }
 
 bool expr_mutates(const ast::Expr& e, const std::string& name) { return expr_mut(e, name, 0); }
+
+bool stmt_changes_in_place(const ast::Stmt& s, const std::string& name, bool collection) {
+    struct Mode {
+        bool whole = whole_rebinds, reads = collection_reads;
+        ~Mode() { whole_rebinds = whole, collection_reads = reads; }
+    } mode;
+    whole_rebinds = true;
+    // A record's methods are the program's own: any may take `mut self`.
+    collection_reads = collection;
+    return stmt_mut(s, name, 0);
+}
 
 bool iter_mutated(const std::vector<ast::Stmt>& body, const ast::Expr& iter, bool cells) {
     if (iter.kind() == ast::Expr::Kind::Name) return block_mutates(body, std::get<ast::Expr::Name>(iter.v).name);

@@ -132,6 +132,11 @@ void lower_assign_body(Lower& lw, const ast::Expr& target, const std::optional<a
             }
             Ty ty = lw.var_ty.get_or(*key, Ty::Unknown());
             if (!opr && drop_front_assign(lw, target, ty, value)) return;
+            if (!opr)
+                if (auto shared = rebind_assign(lw, *key, ty, value, pos)) {
+                    if (*shared != NO_VALUE) lw.write_var(*key, lw.cur, *shared);
+                    return;
+                }
             if (!opr) mark_dying_big(lw, *key, n.name, value);
             // Expressions assign no variables: the value before the right
             // side is the value after it.

@@ -428,8 +428,11 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
     note_handle_list(*this, key, v->id);
     note_handle_let(*this, key, s.value);
     if (!s.mutable_) note_read_only(*this, key);
-    note_owned_let(*this, key, s.mutable_, v->ty);
-    note_let_move(*this, s.name, s.value, *v);
+    // One its block only rebinds whole may come to hold others' storage.
+    if (!s.mutable_ || take || !rebind_fresh(*this, key, s.value, v->ty)) {
+        note_owned_let(*this, key, s.mutable_, v->ty);
+        note_let_move(*this, s.name, s.value, *v);
+    }
     uniq_declared(*this, s.name, &s.value);
 }
 

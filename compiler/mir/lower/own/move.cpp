@@ -4,6 +4,7 @@
 // or pattern variables, or captured variables, which share storage with
 // someone else), so the source was a value of its own.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -698,9 +699,19 @@ namespace {
 
 // Adds the names of the types of the objects a value of type t may be or
 // hold; false when it may hold anything (an `any` value, a function, a
-// cell, a channel) or a type the lowering has no table of.
-bool reach_types(Lower& lw, const Ty& t, std::set<std::string>& out, int64_t depth) {
+// cell, a channel) or a type the lowering has no table of. With `changed`,
+// only those a change through the value can reach: a set's elements and a
+// map's keys stay as they were put in while they are held (keysfrozen).
+bool reach_types(Lower& lw, const Ty& t, std::set<std::string>& out, int64_t depth, bool changed = false) {
     if (depth > lower_depth_limit()) return false;
+    if (changed && t.tag == TyTag::Set) {
+        out.insert(t.name());
+        return true;
+    }
+    if (changed && t.tag == TyTag::Map && t.ts.size() == 2) {
+        if (!out.insert(t.name()).second) return true;
+        return reach_types(lw, t.ts[1], out, depth + 1, changed);
+    }
     if (tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::U8, TyTag::Char, TyTag::F32, TyTag::Sized,
                    TyTag::Vec2, TyTag::Vec4, TyTag::Unit}))
         return true;
@@ -719,7 +730,7 @@ bool reach_types(Lower& lw, const Ty& t, std::set<std::string>& out, int64_t dep
     }
     if (!out.insert(t.name()).second) return true;
     for (const Ty& x : inner)
-        if (!reach_types(lw, x, out, depth + 1)) return false;
+        if (!reach_types(lw, x, out, depth + 1, changed)) return false;
     return true;
 }
 
@@ -735,7 +746,7 @@ bool mut_params_reach(Lower& lw, const Ty& t, const std::string& except = "") {
     for (const auto& [key, _] : lw.mut_params) {
         if (key == except) continue;
         std::set<std::string> theirs;
-        if (!reach_types(lw, lw.var_ty.get_or(key, Ty::Unknown()), theirs, 0)) return true;
+        if (!reach_types(lw, lw.var_ty.get_or(key, Ty::Unknown()), theirs, 0, lw.opts.on("keysfrozen"))) return true;
         for (const auto& n : theirs)
             if (mine.count(n)) return true;
     }
@@ -1161,6 +1172,206 @@ bool rooted_stable(Lower& lw, const ast::Expr& e) { return !lw.opts.off("letshar
 
 namespace {
 
+// Whether the place e reads storage nothing changes while the function
+// runs: under a plain parameter, or under an immutable local that owns its
+// value or shares such storage. With `owner_read`, a local that owns its
+// value counts only where the block reads it again after the statement
+// (rebind_src): elsewhere its copy may become a move, which costs nothing
+// and leaves the binding its own value.
+bool lasting_place(Lower& lw, const ast::Expr& e, bool owner_read = false) {
+    if (!is_place(e) || lw.cells || lw.in_rt || !path_ty(lw, e)) return false;
+    auto root = path_root(e);
+    auto key = root ? lw.lookup(*root) : std::nullopt;
+    if (!key) return false;
+    std::string full = lw.fn_name + "|" + *key;
+    if (lw.lasting.has(full)) return true;
+    if (under_plain_param(lw, e)) return !lw.moved_params.has(full);
+    return lw.owned.has(full) && lw.read_only.has(full) && lw.stable.has(full) && !lw.param_keys.has(*key) &&
+           !lw.frozen_shared.has(full) && (!owner_read || lw.rebind_src == mark_of(lw, e));
+}
+
+// Whether s or a statement nested in it (in its blocks or expressions)
+// answers yes to pred; too deep to look at gives `deep`.
+bool any_nested(const ast::Stmt& s, const std::function<bool(const ast::Stmt&)>& pred, bool deep, int64_t depth) {
+    if (depth > lower_depth_limit()) return deep;
+    if (pred(s)) return true;
+    std::function<bool(const ast::Expr&, int64_t)> in_expr = [&](const ast::Expr& e, int64_t d) {
+        if (d > lower_depth_limit()) return deep;
+        return ast::for_each_child(
+            e, [&](const ast::Expr& x) { return in_expr(x, d + 1); },
+            [&](const ast::Stmt& x) { return any_nested(x, pred, deep, d + 1); });
+    };
+    return ast::for_each_child(
+        s, [&](const ast::Expr& x) { return in_expr(x, depth + 1); },
+        [&](const ast::Stmt& x) { return any_nested(x, pred, deep, depth + 1); });
+}
+
+// Whether s binds name with an immutable `let`.
+bool lets_name(const ast::Stmt& s, const std::string& name) {
+    return any_nested(
+        s,
+        [&](const ast::Stmt& x) {
+            const auto* l = std::get_if<ast::Stmt::Let>(&x.v);
+            return l && l->name == name && !l->mutable_;
+        },
+        false, 0);
+}
+
+// Whether some assignment in body[from..] gives var a place's value that
+// rebind_assign may share: under a plain parameter, or under a local the
+// assignment's block reads again after it (which, when the local is bound
+// later, may prove to own its value or share a parameter's). A binding
+// that shares nothing had better own its values: returning it then needs
+// no copy.
+bool shares_later(Lower& lw, const std::vector<ast::Stmt>& body, size_t from, const std::string& var) {
+    using List = std::vector<ast::Stmt>;
+    std::function<bool(const List&, size_t, int64_t)> in_list;
+    std::function<bool(const ast::Stmt&, const List*, size_t, int64_t)> in_stmt;
+    std::function<bool(const ast::Expr&, int64_t)> in_expr;
+    auto in_else = [&](const ast::Else& x, int64_t depth) {
+        if (const auto* f = std::get_if<ast::Else::Fallback>(&x.v)) return in_expr(f->value, depth);
+        if (const auto* l = std::get_if<ast::Else::Leave>(&x.v)) return in_stmt(*l->stmt, nullptr, 0, depth);
+        return in_list(std::get<ast::Else::Handler>(x.v).body, 0, depth);
+    };
+    in_expr = [&](const ast::Expr& e, int64_t depth) {
+        return depth <= lower_depth_limit() &&
+               ast::for_each_part(
+                   e, [&](const ast::Expr& x) { return in_expr(x, depth + 1); },
+                   [&](const List& b) { return in_list(b, 0, depth + 1); },
+                   [&](const ast::Else& x) { return in_else(x, depth + 1); });
+    };
+    in_stmt = [&](const ast::Stmt& st, const List* list, size_t k, int64_t depth) {
+        if (depth > lower_depth_limit()) return false;
+        if (const auto* a = std::get_if<ast::Stmt::Assign>(&st.v); a && !a->op && is_place(a->value))
+            if (const auto* n = std::get_if<ast::Expr::Name>(&a->target->v); n && n->name == var) {
+                auto root = path_root(a->value);
+                if (!root || *root == var) return false;
+                if (auto key = lw.lookup(*root)) {
+                    if (!lasting_place(lw, a->value)) return false;
+                    if (under_plain_param(lw, a->value) || lw.lasting.has(lw.fn_name + "|" + *key)) return true;
+                } else {
+                    bool let = false;
+                    for (size_t j = from; j < body.size() && !let; ++j) let = lets_name(body[j], *root);
+                    if (!let) return false;
+                }
+                for (size_t j = k + 1; list && j < list->size(); ++j)
+                    if (names_var((*list)[j], *root)) return true;
+                return false;
+            }
+        return ast::for_each_part(
+            st, [&](const ast::Expr& x) { return in_expr(x, depth + 1); },
+            [&](const List& b) { return in_list(b, 0, depth + 1); },
+            [&](const ast::Stmt& x) { return in_stmt(x, nullptr, 0, depth + 1); },
+            [&](const ast::Else& x) { return in_else(x, depth + 1); });
+    };
+    in_list = [&](const List& list, size_t at, int64_t depth) {
+        for (size_t k = at; k < list.size(); ++k)
+            if (in_stmt(list[k], &list, k, depth + 1)) return true;
+        return false;
+    };
+    return in_list(body, from, 0);
+}
+
+bool captures_name(const ast::Stmt& s, const std::string& var, int64_t depth);
+
+// Whether s assigns var a value made of var itself (`q = q[1..]`,
+// `xs = xs.concat(ys)`): lowerings that do those in place need its own storage.
+bool rebuilds(const ast::Stmt& s, const std::string& var) {
+    return any_nested(
+        s,
+        [&](const ast::Stmt& x) {
+            const auto* a = std::get_if<ast::Stmt::Assign>(&x.v);
+            const auto* n = a ? std::get_if<ast::Expr::Name>(&a->target->v) : nullptr;
+            return n && n->name == var && names_var(a->value, var);
+        },
+        true, 0);
+}
+
+// Whether s hands var's whole value to another name (`t := xs`, `ys = xs`,
+// a tuple of it): a copy there, which could have become a move, stays one
+// when xs is borrowed: a swap of two lists would copy on each turn.
+bool gives_whole(const ast::Stmt& s, const std::string& var) {
+    auto is_var = [&](const ast::Expr& e) {
+        if (const auto* n = std::get_if<ast::Expr::Name>(&e.v)) return n->name == var;
+        if (const auto* t = std::get_if<ast::Expr::TupleLit>(&e.v))
+            for (const auto& x : t->items)
+                if (const auto* n = std::get_if<ast::Expr::Name>(&x.v); n && n->name == var) return true;
+        return false;
+    };
+    return any_nested(
+        s,
+        [&](const ast::Stmt& x) {
+            if (const auto* l = std::get_if<ast::Stmt::Let>(&x.v)) return is_var(l->value);
+            if (const auto* t = std::get_if<ast::Stmt::LetTuple>(&x.v)) return is_var(t->value);
+            const auto* a = std::get_if<ast::Stmt::Assign>(&x.v);
+            return a && is_var(a->value);
+        },
+        true, 0);
+}
+
+// `mut xs := value` at body[at]: whether nothing from there on changes xs
+// in place or hands it to code that runs later, so that it may share what
+// it is bound to. Its reads as a list, map or set count as changes unless
+// `collection`.
+bool rebinds_only(const std::vector<ast::Stmt>& body, size_t at, const std::string& name, bool collection) {
+    for (size_t j = at + 1; j < body.size(); ++j)
+        if (stmt_changes_in_place(body[j], name, collection) || captures_name(body[j], name, 0) ||
+            rebuilds(body[j], name) || gives_whole(body[j], name))
+            return false;
+    return true;
+}
+
+// Notes the binding at body[at], a `mut` one, for bind_shared and
+// rebind_fresh, when its block only ever rebinds it whole and it is bound
+// to a place or some assignment gives it one.
+void note_rebind_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at, const ast::Stmt::Let& s) {
+    lw.rebind_mark.clear();
+    if (lw.opts.off("rebindshare") || lw.cells || lw.in_rt || lw.mut_walks > 0 || s.otherwise) return;
+    // A place may share here (note_let_rest asks); else a later one must.
+    if (!(is_place(s.value) || shares_later(lw, body, at + 1, s.name)) || !rebinds_only(body, at, s.name, true)) return;
+    // "*" ends the mark of a binding whose reads as a collection leave it.
+    lw.rebind_mark = mark_of(lw, s.value) + (rebinds_only(body, at, s.name, false) ? "" : "*");
+}
+
+bool rebind_marked(const Lower& lw, const ast::Expr& value, const Ty& t) {
+    if (lw.opts.off("rebindshare") || lw.rebind_mark.empty()) return false;
+    std::string m = mark_of(lw, value);
+    if (lw.rebind_mark == m) return true;
+    bool coll = t.tag == TyTag::List || t.tag == TyTag::Map || t.tag == TyTag::Set;
+    return coll && lw.rebind_mark == m + "*";
+}
+
+void note_rebind(Lower& lw, const std::string& key) {
+    lw.param_keys.add(key);
+    lw.rebind[lw.fn_name + "|" + key] = lw.scopes.size();
+}
+
+}  // namespace
+
+bool rebind_fresh(Lower& lw, const std::string& key, const ast::Expr& value, const Ty& t) {
+    if (!is_shared_ty(t) || is_uniq(lw, t) || !rebind_marked(lw, value, t)) return false;
+    note_rebind(lw, key);
+    return true;
+}
+
+std::optional<int64_t> rebind_assign(Lower& lw, const std::string& key, const Ty& ty, const ast::Expr& value,
+                                     const ast::Pos& pos) {
+    auto it = lw.rebind.find(lw.fn_name + "|" + key);
+    if (it == lw.rebind.end() || lw.opts.off("rebindshare") || !lasting_place(lw, value, true)) return std::nullopt;
+    auto t = path_ty(lw, value);
+    if (!t || !same_ty(*t, ty) || !is_shared_ty(ty) || is_uniq(lw, ty)) return std::nullopt;
+    auto r = lw.lower_value(value, ty);
+    if (!r) return NO_VALUE;
+    if (!same_ty(r->ty, ty)) return lw.stored_value(value, *r, ty, pos);
+    // The root's copies stay copies while the binding may hold its storage.
+    if (auto root = path_root(value))
+        if (auto rk = lw.lookup(*root); rk && lw.movable.remove(lw.fn_name + "|" + *rk))
+            lw.let_pins.push_back({it->second, lw.fn_name + "|" + *rk});
+    return r->id;
+}
+
+namespace {
+
 // Whether a closure, task or generator in s names var.
 bool captures_name(const ast::Stmt& s, const std::string& var, int64_t depth);
 
@@ -1237,9 +1448,18 @@ bool returns_own_field(Lower& lw, const ast::Expr& e, const std::vector<ast::Stm
 
 void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at, const ast::Stmt& here) {
     lw.let_mark.clear();
+    lw.rebind_mark.clear();
+    lw.rebind_src.clear();
+    if (const auto* a = std::get_if<ast::Stmt::Assign>(&here.v); a && !a->op && is_place(a->value))
+        if (auto root = path_root(a->value))
+            for (size_t j = at + 1; j < body.size() && lw.rebind_src.empty(); ++j)
+                if (names_var(body[j], *root)) lw.rebind_src = mark_of(lw, a->value);
     if (lw.opts.off("letshare") || at >= body.size() || here.kind() != ast::Stmt::Kind::Let) return;
     const auto& s = std::get<ast::Stmt::Let>(here.v);
-    if (s.mutable_) return;
+    if (s.mutable_) {
+        note_rebind_rest(lw, body, at, s);
+        if (lw.rebind_mark.empty()) return;
+    }
     // `v := m.get(k) else ...` asks the same of the receiver's root.
     if (s.otherwise) {
         if (get_shares(lw, s.value) && get_in_place(lw, s.value, body, at + 1)) lw.let_mark = mark_of(lw, s.value);
@@ -1249,6 +1469,9 @@ void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at, con
     if (rest_keeps(lw, s.value, body, at + 1) || frozen_rest(lw, s.value, body, at + 1) ||
         mut_place_kept(lw, s.value, body, at + 1))
         lw.let_mark = mark_of(lw, s.value);
+    // A `mut` binding that shares neither its place nor a later one owns
+    // its values, as before.
+    if (s.mutable_ && lw.let_mark.empty() && !shares_later(lw, body, at + 1, s.name)) lw.rebind_mark.clear();
 }
 
 bool get_in_place(Lower& lw, const ast::Expr& value, const std::vector<ast::Stmt>& body, size_t from) {
@@ -1272,6 +1495,8 @@ bool get_share_ty(Lower& lw, const Ty& t) { return is_shared_ty(t) && !is_uniq(l
 
 bool share_got(Lower& lw, const ast::Expr& value, const std::string& key, const Ty& t) {
     if (!get_share_ty(lw, t)) return false;
+    if (!lw.opts.off("rebindshare") && lasting_place(lw, *std::get<ast::Expr::Method>(value.v).recv))
+        lw.lasting.add(lw.fn_name + "|" + key);
     lw.param_keys.add(key);
     note_read_only(lw, key);
     lw.stable.add(lw.fn_name + "|" + key);
@@ -1301,6 +1526,7 @@ std::string note_for_elem(Lower& lw, const std::string& key, const ast::Expr& it
     if (!mark) return "";
     lw.read_only.add(lw.fn_name + "|" + key);
     lw.stable.add(lw.fn_name + "|" + key);
+    if (!lw.opts.off("rebindshare") && lasting_place(lw, iter)) lw.lasting.add(lw.fn_name + "|" + key);
     // The loop variable shares the root's storage: the root's copies in the
     // body stay copies.
     if (!rk || !lw.movable.has(lw.fn_name + "|" + *rk)) return "";
@@ -1312,14 +1538,22 @@ std::string note_for_elem(Lower& lw, const std::string& key, const ast::Expr& it
 // name shares the storage it reads. It is borrowed, so returning it copies,
 // and the root's own copies are no longer moves.
 bool bind_shared(Lower& lw, const ast::Stmt::Let& s, const Val& v) {
-    if (lw.opts.off("letshare") || s.mutable_ || !is_shared_ty(v.ty) || is_uniq(lw, v.ty)) return false;
+    if (lw.opts.off("letshare") || !is_shared_ty(v.ty) || is_uniq(lw, v.ty)) return false;
+    // A `mut` binding only ever rebound whole shares as a `let` would.
+    if (s.mutable_ && !rebind_marked(lw, s.value, v.ty)) return false;
     bool marked = is_let_mark(lw, s.value);
     if (!marked && !rooted_read_only(lw, s.value)) return false;
     bool also = marked || rooted_stable(lw, s.value);
+    bool lasts = lasting_place(lw, s.value);
     std::string key = lw.declare(s.name, v.ty, v.id);
     lw.param_keys.add(key);
-    note_read_only(lw, key);
-    if (also) lw.stable.add(lw.fn_name + "|" + key);
+    if (s.mutable_) {
+        note_rebind(lw, key);
+    } else {
+        note_read_only(lw, key);
+        if (also) lw.stable.add(lw.fn_name + "|" + key);
+        if (lasts && !lw.opts.off("rebindshare")) lw.lasting.add(lw.fn_name + "|" + key);
+    }
     if (auto root = path_root(s.value))
         if (auto rk = lw.lookup(*root); rk && lw.movable.remove(lw.fn_name + "|" + *rk))
             lw.let_pins.push_back({lw.scopes.size(), lw.fn_name + "|" + *rk});

@@ -44,6 +44,17 @@ struct OwnState {
     // "function|LINE:COL" of the one binding value that may be bound without
     // a copy, or empty: set before each statement (own/move.cpp).
     std::string let_mark;
+    // The same for a `mut` binding its block only ever rebinds whole: it
+    // may share what it is bound to and what each assignment gives it.
+    std::string rebind_mark;
+    // "function|variable" of such bindings, with the depth of their scope.
+    std::unordered_map<std::string, size_t> rebind;
+    // The mark of an assigned place whose root a later statement of the
+    // block reads: a copy of a local there could not become a move.
+    std::string rebind_src;
+    // "function|variable" of immutable locals whose storage nothing changes
+    // while the function runs: their own, or a plain parameter's.
+    OrderedSet lasting;
     // The same for a binding that may take its place's value (own/take.cpp),
     // and for a taken record the marks of its name where the block stores it
     // back (one a way through the arms of a `match`): noted with the

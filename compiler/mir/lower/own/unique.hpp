@@ -9,6 +9,15 @@ bool is_uniq(const Lower& lw, const Ty& t);
 void drop_call(Lower& lw, int64_t v, const Ty& t);
 void gen_drop(Lower& lw, const std::string& name, const Ty& t);
 bool bind_shared(Lower& lw, const ast::Stmt::Let& s, const Val& v);
+// A `mut` binding note_let_rest found only ever rebound whole, bound to a
+// value of its own: it holds what its assignments give it as borrowed
+// (rebindshare).
+bool rebind_fresh(Lower& lw, const std::string& key, const ast::Expr& value, const Ty& t);
+// The value `name = value` gives such a binding without a copy: a place
+// whose storage nothing changes while the function runs. None when it is
+// not one (NO_VALUE when its lowering failed).
+std::optional<int64_t> rebind_assign(Lower& lw, const std::string& key, const Ty& ty, const ast::Expr& value,
+                                     const ast::Pos& pos);
 // The scope of bindings that shared a root's storage has closed: copies of
 // the root may become moves again.
 void unpin_scope(Lower& lw);

@@ -1,0 +1,1 @@
+mir ../run/memory/keys_frozen_walk.zyl

@@ -1,0 +1,1 @@
+mir ../run/memory/rebind_shares.zyl

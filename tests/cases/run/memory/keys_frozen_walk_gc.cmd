@@ -1,0 +1,1 @@
+run keys_frozen_walk.zyl

@@ -1,0 +1,1 @@
+run rebind_shares.zyl
