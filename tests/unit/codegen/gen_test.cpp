@@ -285,8 +285,11 @@ TEST(Gen, RemainderAndQuotientFromOneDivision) {
     auto idivs = [&](const std::string& fn, const std::string& off) {
         SiteList sites{m->sites};
         codegen::Image img = codegen::new_image();
-        for (const mir::Func& f : m->funcs)
-            if (f.name == fn) EXPECT_TRUE(gen_func(img, *m, sites, f, false, mir::OptSwitches::parse(off)).ok());
+        for (const mir::Func& f : m->funcs) {
+            if (f.name == fn) {
+                EXPECT_TRUE(gen_func(img, *m, sites, f, false, mir::OptSwitches::parse(off)).ok());
+            }
+        }
         int n = 0;
         for (size_t k = 0; k + 2 < img.code.size(); ++k)
             n += (img.code[k] & 0xF8) == 0x48 && img.code[k + 1] == 0xF7 && (img.code[k + 2] & 0xF8) == 0xF8;
