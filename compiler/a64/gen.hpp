@@ -217,6 +217,7 @@ struct Gen {
 
     // Division, multiplication by constants and shifts.
     void divide(const mir::Inst& i);
+    void rem_div(const mir::Inst& r, const mir::Inst& q);
     void shift_divide(const mir::Inst& i, int64_t s);
     void magic_divide(const mir::Inst& i, int64_t k);
     bool mul_by_power(const mir::Inst& i);

@@ -196,6 +196,12 @@ void Gen::gen_block(int64_t b) {
             int s = shape[k];
             pick_value(i, s > 0 ? blk.insts[k - 1] : i, s == 2 ? blk.insts[k - 2] : i, s);
         } else if (k + 1 < n && role[k] == Fuse::None && unfused(int64_t(k + 1)) && mul_of[k + 1] < 0 &&
+                   shape[k + 1] == 0 && opts.on("divrem") && !imm(i.b) && codegen::rem_then_div(blk, k, uses) &&
+                   is_reg(loc.at(i.dst)) && !codegen::clears_after(clears, b, int64_t(k))) {
+            rem_div(i, blk.insts[k + 1]);
+            clear_dead(b, int64_t(k));
+            k += 1;
+        } else if (k + 1 < n && role[k] == Fuse::None && unfused(int64_t(k + 1)) && mul_of[k + 1] < 0 &&
                    shape[k + 1] == 0 && opts.on("addrfold") && codegen::addr_folds(blk, k, uses) &&
                    !codegen::clears_after(clears, b, int64_t(k))) {
             gen_inst(blk.insts[k + 1].with_arg(0, i.a));

@@ -40,6 +40,29 @@ void Gen::divide(const mir::Inst& i) {
     put_gpr(i.dst, r);
 }
 
+// A remainder, held in a register, and the quotient after it of the same
+// operands: one sdiv and the msub. The remainder's test of a zero divisor
+// comes first, as it did; the quotient's of the smallest int by -1 then.
+void Gen::rem_div(const mir::Inst& r, const mir::Inst& q) {
+    int xa = gpr(r.a, 16);
+    int xb = gpr(r.b, S1);
+    const mir::Inst& z = r.site >= 0 ? r : q;
+    if (z.site >= 0) a.cbz(xb, stub(1, r.a, r.b, z.site, z.opcode == mir::Opcode::Rem ? "%" : "/"));
+    if (q.site >= 0) {
+        int64_t other = a.new_label();
+        a.cmn_ri(xb, 1);
+        a.b_cond(NE, other);
+        a.negs(S2, xa);
+        a.b_cond(VS, stub(0, r.a, r.b, q.site, "/"));
+        a.bind(other);
+    }
+    // The quotient may take an operand's register; the remainder, read
+    // later, takes neither.
+    a.sdiv(S2, xa, xb);
+    a.msub(int(loc.at(r.dst)), S2, xb, xa);
+    put_gpr(q.dst, S2);
+}
+
 void Gen::shift_divide(const mir::Inst& i, int64_t s) {
     int xa = gpr(i.a, 16);
     int r = out_gpr(i.dst, S1);

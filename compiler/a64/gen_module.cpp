@@ -156,6 +156,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, const codegen::Image& img, co
     if (opts.on("flatends")) held = codegen::inline_flat_ends(std::move(held));
     // A product's words take two instructions here whatever their order.
     if (opts.on("carryflag")) held = codegen::carry_order(std::move(held), false, true);
+    if (opts.on("divrem")) held = codegen::pair_divisions(std::move(held));
     bool many = opts.on("wrapmany");
     mir::Func g = codegen::split_for_calls(codegen::split_edges(mir::split_vec4(held)), many);
     codegen::Target t = target();

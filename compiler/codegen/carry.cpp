@@ -38,6 +38,8 @@ bool adds_carry(const Inst& ltu, const Inst& add, const std::vector<int64_t>& us
     return (add.a == ltu.dst) != (add.b == ltu.dst);
 }
 
+bool divides(const Inst& i, Opcode op) { return i.opcode == op && i.dst >= 0 && i.n == 2; }
+
 // Moves v[from] to v[to], to <= from, the ones between one further on.
 void move_back(std::vector<Inst>& v, size_t from, size_t to) {
     std::rotate(v.begin() + long(to), v.begin() + long(from), v.begin() + long(from) + 1);
@@ -95,6 +97,33 @@ mir::Func carry_order(mir::Func g, bool wide, bool carry) {
         }
     }
     return g;
+}
+
+mir::Func pair_divisions(mir::Func g) {
+    for (mir::Block& b : g.blocks) {
+        std::vector<Inst>& v = b.insts;
+        for (size_t k = 0; k + 1 < v.size(); ++k) {
+            if (!divides(v[k], Opcode::Rem)) continue;
+            for (size_t m = k + 1; m < v.size() && m <= k + REACH; ++m) {
+                const Inst& q = v[m];
+                if (!divides(q, Opcode::Div) || q.a != v[k].a || q.b != v[k].b) continue;
+                bool quiet = true;
+                for (size_t t = k + 1; t < m && q.site >= 0; ++t) quiet = quiet && mir::is_pure_inst(v[t]) && v[t].site < 0;
+                if (quiet) move_back(v, m, k + 1);
+                break;
+            }
+        }
+    }
+    return g;
+}
+
+bool rem_then_div(const mir::Block& blk, size_t k, const std::vector<int64_t>& uses) {
+    if (k + 1 >= blk.insts.size()) return false;
+    const Inst& r = blk.insts[k];
+    const Inst& q = blk.insts[k + 1];
+    // A remainder read later is live across the division, so never in the
+    // register the division writes besides the quotient's.
+    return divides(r, Opcode::Rem) && divides(q, Opcode::Div) && q.a == r.a && q.b == r.b && uses.at(r.dst) > 0;
 }
 
 std::vector<Fuse> carry_roles(const mir::Block& blk, const std::vector<int64_t>& uses, const std::vector<bool>& free,

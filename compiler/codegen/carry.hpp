@@ -18,6 +18,16 @@ namespace zyl::codegen {
 // unchecked and read no memory, so only their order changes.
 mir::Func carry_order(mir::Func g, bool wide, bool carry);
 
+// Within each block: the quotient of a remainder's operands after it moves
+// next after it, so one division gives both. It passes only what cannot
+// tell the difference: where it is checked (its one failure left, the
+// smallest int by -1), pure instructions that cannot trap.
+mir::Func pair_divisions(mir::Func g);
+
+// Whether instruction k of blk is a remainder read later and k + 1 the
+// quotient of the same operands.
+bool rem_then_div(const mir::Block& blk, size_t k, const std::vector<int64_t>& uses);
+
 enum class Fuse : uint8_t {
     None,
     High,      // mulhu, whose multiply also gives the low word of the next

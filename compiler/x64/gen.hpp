@@ -246,6 +246,8 @@ struct Gen {
     // unchecked sum after it: one or two leas for the pair.
     bool lea_mul_add(const mir::Inst& m, const mir::Inst& s);
     void divide(const mir::Inst& i);
+    void rem_div(const mir::Inst& r, const mir::Inst& q);
+    void tested_idiv(int64_t x, int64_t y, const mir::Inst& zero, const mir::Inst* quot, bool rem);
     void shift_divide(const mir::Inst& i, int64_t k);
     void magic_divide(const mir::Inst& i, int64_t c);
     void shift(const mir::Inst& i);

@@ -193,6 +193,12 @@ void Gen::gen_block(int64_t b) {
             clear_dead(b, int64_t(k));
             k += 1;
         } else if (k + 1 < n && role[k] == Fuse::None && role[k + 1] == Fuse::None && free[k + 1] &&
+                   !load_of[k + 1] && opts.on("divrem") && !imm(i.b) && codegen::rem_then_div(blk, k, uses) &&
+                   !codegen::clears_after(clears, b, int64_t(k))) {
+            rem_div(i, blk.insts[k + 1]);
+            clear_dead(b, int64_t(k));
+            k += 1;
+        } else if (k + 1 < n && role[k] == Fuse::None && role[k + 1] == Fuse::None && free[k + 1] &&
                    !load_of[k + 1] && lea_mul_add(i, blk.insts[k + 1])) {
             clear_dead(b, int64_t(k));
             k += 1;

@@ -449,7 +449,6 @@ void Gen::divide(const mir::Inst& i) {
     bool is_div = i.opcode == mir::Opcode::Div;
     std::string sym = is_div ? "/" : "%";
     int64_t x = i.a, y = i.b;
-    int64_t done = a.new_label();
     bool skip_tests = false;
     if (auto c = imm(y)) {
         if (*c == 0) {
@@ -478,30 +477,51 @@ void Gen::divide(const mir::Inst& i) {
         a.mov_ri(S0, *c);
         skip_tests = true;
     }
-    if (!skip_tests) {
-        a.mov_rr(S0, gpr(y, S0));
-        if (checked) {
-            a.test_rr(S0, S0);
-            a.jcc(CC_E, stub(1, x, y, i.site, sym));
-        }
-        int64_t l = a.new_label();
-        a.alu_ri(Alu::cmp, S0, -1);
-        a.jcc(CC_NE, l);
-        if (is_div) {
-            a.mov_rr(RAX, gpr(x, RAX));
-            a.neg(RAX);
-            if (checked) a.jcc(CC_O, stub(0, x, y, i.site, sym));
-        } else {
-            a.mov_ri(RDX, 0);
-        }
-        a.jmp(done);
-        a.bind(l);
+    if (skip_tests) {
+        a.mov_rr(RAX, gpr(x, RAX));
+        a.cqo();
+        a.idiv(S0);
+    } else {
+        tested_idiv(x, y, i, is_div ? &i : nullptr, !is_div);
     }
+    put_gpr(i.dst, is_div ? RAX : RDX);
+}
+
+// x / y in RAX and x % y in RDX by an idiv, y in S0, after the tests of a
+// divisor of 0 (trapping through `zero`'s site as its operator) and of -1,
+// which idiv refuses: the quotient -x (checked through `quot`'s site) when
+// there is one, the remainder 0 when `rem`.
+void Gen::tested_idiv(int64_t x, int64_t y, const mir::Inst& zero, const mir::Inst* quot, bool rem) {
+    int64_t other = a.new_label(), done = a.new_label();
+    a.mov_rr(S0, gpr(y, S0));
+    if (zero.site >= 0) {
+        a.test_rr(S0, S0);
+        a.jcc(CC_E, stub(1, x, y, zero.site, zero.opcode == mir::Opcode::Rem ? "%" : "/"));
+    }
+    a.alu_ri(Alu::cmp, S0, -1);
+    a.jcc(CC_NE, other);
+    if (quot) {
+        a.mov_rr(RAX, gpr(x, RAX));
+        a.neg(RAX);
+        if (quot->site >= 0) a.jcc(CC_O, stub(0, x, y, quot->site, "/"));
+    }
+    if (rem) a.mov_ri(RDX, 0);
+    a.jmp(done);
+    a.bind(other);
     a.mov_rr(RAX, gpr(x, RAX));
     a.cqo();
     a.idiv(S0);
     a.bind(done);
-    put_gpr(i.dst, is_div ? RAX : RDX);
+}
+
+// A remainder and the quotient after it, of the same operands, from one
+// idiv. The remainder's test of a zero divisor comes first, as it did; the
+// quotient's of the smallest int by -1 then, the only failure it has left.
+void Gen::rem_div(const mir::Inst& r, const mir::Inst& q) {
+    tested_idiv(r.a, r.b, r.site >= 0 ? r : q, &q, true);
+    // The remainder, read later, is in neither RAX nor RDX.
+    put_gpr(r.dst, RDX);
+    put_gpr(q.dst, RAX);
 }
 
 void Gen::shift_divide(const mir::Inst& i, int64_t k) {

@@ -169,6 +169,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::F
     if (opts.on("flatends")) held = codegen::inline_flat_ends(std::move(held));
     if (opts.on("widemul") || opts.on("carryflag"))
         held = codegen::carry_order(std::move(held), opts.on("widemul"), opts.on("carryflag"));
+    if (opts.on("divrem")) held = codegen::pair_divisions(std::move(held));
     mir::Func g = codegen::split_for_calls(codegen::split_edges(std::move(held)), many);
     codegen::Target t = target();
     t.many_wraps = many;

@@ -61,9 +61,10 @@ void literal_lists_once(Module& m);
 // Every call of a runtime list entry names a known one; with own, the
 // runtime's bodies are left out (they implement the entries).
 // own: the runtime's bodies left out; shrinking: the calls that only lower
-// a length count as known too.
+// a length count as known too; edits: the in-place inserts, reverses and
+// swaps, which lower neither a length nor a capacity.
 bool plain_lists(const Module& m, bool own = false, bool shrinking = false, bool room = false, bool release = false,
-                 bool views = false, bool extend = false);
+                 bool views = false, bool extend = false, bool edits = false);
 
 // Function passes.
 Func hoist_loads(const Func& f, const OptSwitches& sw);

@@ -27,14 +27,15 @@ void build_tables(Module& m, Pipe& p) {
         if (p.wide.sizes.count(f.name)) p.bodies[f.name] = f;
     p.can_reserve =
         names.count("rt.list_reserve") && names.count("rt.list_rows_min") && names.count("rt.list_new_for");
-    p.plain = plain_lists(m);
+    bool edits = p.sw.on("roomedits");
+    p.plain = plain_lists(m, false, false, false, false, false, false, edits);
     // A pop or a truncation leaves the room of pushes; the checks that
     // dominating accesses drop need the length never lowered.
     bool shrink = p.sw.on("shrinkroom");
     bool room = shrink && p.sw.on("roomcalls");
     p.plain_room =
         p.plain || (p.sw.on("pushpoll") && plain_lists(m, true, shrink, room, room && p.sw.on("releaseroom"), p.sw.on("viewroom"),
-                                                 p.sw.on("extendroom")));
+                                                 p.sw.on("extendroom"), edits));
     p.has_fill = names.count("rt.fill") > 0;
     p.has_zero_list = names.count("rt.list_new_for_zero") > 0;
     p.can_build_text = names.count("rt.tb_new_join") && names.count("rt.tb_str") && names.count("rt.tb_take_joined") &&

@@ -274,6 +274,34 @@ TEST(Gen, CarriesFromTheFlags) {
     EXPECT_EQ(count(sub, cmp), 0);
 }
 
+// The remainders and quotients of the run case arith_rem_then_div (which
+// checks their values): one IDIV gives both where they are next to each
+// other or only a pure add lies between; a call between keeps two.
+TEST(Gen, RemainderAndQuotientFromOneDivision) {
+    auto file = fs::read_text(std::string(ZYL_SOURCE_DIR) + "/tests/cases/codegen/arith_rem_then_div.mir");
+    ASSERT_TRUE(file.ok());
+    auto m = mir::read_module("# MIR (unstable) of main.zyl\n\n" + file->substr(file->find("fn show(")));
+    ASSERT_TRUE(m.ok()) << m.error();
+    auto idivs = [&](const std::string& fn, const std::string& off) {
+        SiteList sites{m->sites};
+        codegen::Image img = codegen::new_image();
+        for (const mir::Func& f : m->funcs) {
+            if (f.name == fn) {
+                EXPECT_TRUE(gen_func(img, *m, sites, f, false, mir::OptSwitches::parse(off)).ok());
+            }
+        }
+        int n = 0;
+        for (size_t k = 0; k + 2 < img.code.size(); ++k)
+            n += (img.code[k] & 0xF8) == 0x48 && img.code[k + 1] == 0xF7 && (img.code[k + 2] & 0xF8) == 0xF8;
+        return n;
+    };
+    EXPECT_EQ(idivs("pair", ""), 1);
+    EXPECT_EQ(idivs("apart", ""), 1);
+    EXPECT_EQ(idivs("called", ""), 2);
+    EXPECT_EQ(idivs("pair", "divrem"), 2);
+    EXPECT_EQ(idivs("apart", "divrem"), 2);
+}
+
 // The loop of the run case memory_changes (which checks its values): each
 // load, add, sub, xor or or and store back is one ALU instruction on memory,
 // by a register or an immediate; with memrmw off, none is.

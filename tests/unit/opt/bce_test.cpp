@@ -452,4 +452,20 @@ TEST(Bce, PlainListsTakesTheCallsThatKeepRoomOnlyWhenAsked) {
     EXPECT_FALSE(plain_lists(*ext, true, true, true, false, false, false));
     EXPECT_TRUE(plain_lists(*ext, true, true, true, false, false, true));
     EXPECT_FALSE(plain_lists(*ext, true, true, false, false, false, true));
+    // An insert, a reverse and a swap lower neither a length nor a capacity:
+    // each counts, without the room calls too, only when asked.
+    for (const char* edit : {"rt.list_insert(v0, v1, v1, v1)", "rt.list_reverse(v0, v1)", "rt.list_swap(v0, v1, v1, v1)"}) {
+        SCOPED_TRACE(edit);
+        auto ed = read_module(std::string("# MIR (unstable) of t.zyl\n\nfn e(v0 List[int], v1 int) unit\n") +
+                              "  b0(v0 List[int], v1 int):\n    call " + edit + "\n    return\n");
+        ASSERT_TRUE(ed.ok()) << ed.error();
+        EXPECT_FALSE(plain_lists(*ed));
+        EXPECT_TRUE(plain_lists(*ed, false, false, false, false, false, false, true));
+        EXPECT_FALSE(plain_lists(*ed, true, true, true, true, true, true, false));
+    }
+    auto mixed = read_module("# MIR (unstable) of t.zyl\n\n" + resize +
+                             "\nfn e(v0 List[int], v1 int) unit\n  b0(v0 List[int], v1 int):\n    call "
+                             "rt.list_swap(v0, v1, v1, v1)\n    return\n");
+    ASSERT_TRUE(mixed.ok()) << mixed.error();
+    EXPECT_FALSE(plain_lists(*mixed, true, true, true, true, true, true, true));
 }

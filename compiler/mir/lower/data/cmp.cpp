@@ -4,6 +4,7 @@
 // function built on the type's generated strict less-than, "lt.", which
 // also serves `<`, `<=`, `>` and `>=` on them.
 #include <cstdint>
+#include <functional>
 #include <set>
 
 #include "mir/lower/data/enums.hpp"
@@ -233,14 +234,88 @@ OptVal cmp_operator(Lower& lw, ast::BinOp opr, const Val& a, const Val& b, const
     return Val{lw.op(r.test, {c, lw.konst(r.tag, Ty::Int())}, Ty::Bool()), Ty::Bool()};
 }
 
+// The parts of two values of t in order, each given to `part` with its
+// type, both sides and whether it is a record's or tuple's last field, then
+// a jump to `done`; a list's elements up to the shorter length, then both
+// lengths to `lens`, which ends the block.
+namespace {
+
+using PartFn = std::function<void(const Ty&, int64_t, int64_t, bool)>;
+void walk_parts(Lower& lw, const Ty& t, const Ids& ps, int64_t done, const PartFn& part,
+                const std::function<void(int64_t, int64_t)>& lens) {
+    if (t.tag == TyTag::Struct) {
+        const auto slots = lw.structs.get_or(t.n, {});
+        for (size_t k = 0; k < slots.size(); k++)
+            part(slots[k].second, load(lw, ps[0], (int64_t)k, slots[k].second),
+                 load(lw, ps[1], (int64_t)k, slots[k].second), k + 1 == slots.size());
+        lw.jump(done, {});
+    } else if (t.tag == TyTag::Tuple) {
+        for (size_t k = 0; k < t.ts.size(); k++)
+            part(t.ts[k], load(lw, ps[0], (int64_t)k, t.ts[k]), load(lw, ps[1], (int64_t)k, t.ts[k]), k + 1 == t.ts.size());
+        lw.jump(done, {});
+    } else if (t.tag == TyTag::Enum) {
+        int64_t ta = load(lw, ps[0], 0, Ty::Int()), tb = load(lw, ps[1], 0, Ty::Int());
+        part(Ty::Int(), ta, tb, false);
+        variant_walk(lw, t.n, ta, ps[0], ps[1], done, [&](const Ty& ft, int64_t x, int64_t y) { part(ft, x, y, false); });
+    } else {
+        int64_t na = lw.op(Opcode::Len, {ps[0]}, Ty::Int());
+        int64_t nb = lw.op(Opcode::Len, {ps[1]}, Ty::Int());
+        int64_t n = lw.op(Opcode::Select, {lw.op(Opcode::Lt, {na, nb}, Ty::Bool()), na, nb}, Ty::Int());
+        index_loop(lw, n, [&](int64_t i) {
+            part(t.e(), list_elem_in_range(lw, ps[0], i, t.e()), list_elem_in_range(lw, ps[1], i, t.e()), false);
+        });
+        lens(na, nb);
+    }
+}
+
+}  // namespace
+
 // Less when a orders before b, Greater when b orders before a, else Equal.
+// One pass: the first part where either side orders first decides both
+// ways, so a text asks the runtime once and a part that is itself a list,
+// tuple, record or enum with fields asks its own three-way compare once. A
+// part whose type has its own `cmp` is asked both ways, as the less-than
+// asks it; a NaN orders neither way and the next part decides.
 void gen_cmp(Lower& lw, const std::string& name, const Ty& t) {
     Ids ps = lw.begin_fn(name, Ty::Enum("Ordering"), {t, t});
     Ty o = Ty::Enum("Ordering");
-    int64_t less = lw.new_block(), rest = lw.new_block(), greater = lw.new_block(), equal = lw.new_block();
-    lw.branch(elem_lt(lw, t, ps[0], ps[1]), less, {}, rest, {});
-    lw.cur = rest;
-    lw.branch(elem_lt(lw, t, ps[1], ps[0]), greater, {}, equal, {});
+    int64_t less = lw.new_block(), greater = lw.new_block(), equal = lw.new_block();
+    bool own = (t.tag == TyTag::Struct || t.tag == TyTag::Enum) && own_method(lw, t, "cmp");
+    // Less where `before` holds, else Greater where `after` does, else on.
+    auto two_ways = [&](int64_t before, const std::function<int64_t()>& after) {
+        int64_t other = lw.new_block(), next = lw.new_block();
+        lw.branch(before, less, {}, other, {});
+        lw.cur = other;
+        lw.branch(after(), greater, {}, next, {});
+        lw.cur = next;
+    };
+    auto part = [&](const Ty& pt, int64_t x, int64_t y) {
+        bool nested = pt.tag == TyTag::List || pt.tag == TyTag::Tuple ||
+                      ((pt.tag == TyTag::Struct || (pt.tag == TyTag::Enum && !is_flat(lw, pt.n))) &&
+                       !own_method(lw, pt, "cmp"));
+        if (pt.tag == TyTag::Str || pt.tag == TyTag::Bytes) {
+            int64_t c = lw.call(pt.tag == TyTag::Str ? "rt.str_cmp" : "rt.bytes_cmp", {x, y}, Ty::Int());
+            int64_t zero = lw.konst(0, Ty::Int());
+            two_ways(lw.op(Opcode::Lt, {c, zero}, Ty::Bool()), [&] { return lw.op(Opcode::Lt, {zero, c}, Ty::Bool()); });
+        } else if (nested) {
+            int64_t c = call_guarded(lw, cmp_fn(lw, pt), {x, y}, o);
+            two_ways(lw.op(Opcode::Eq, {c, lw.konst(0, Ty::Int())}, Ty::Bool()),
+                     [&] { return lw.op(Opcode::Eq, {c, lw.konst(2, Ty::Int())}, Ty::Bool()); });
+        } else {
+            two_ways(elem_lt(lw, pt, x, y), [&] { return elem_lt(lw, pt, y, x); });
+        }
+    };
+    if (own || !lw.opts.on("cmponce")) {
+        two_ways(elem_lt(lw, t, ps[0], ps[1]), [&] { return elem_lt(lw, t, ps[1], ps[0]); });
+        lw.jump(equal, {});
+    } else {
+        walk_parts(lw, t, ps, equal, [&](const Ty& pt, int64_t x, int64_t y, bool) { part(pt, x, y); },
+                   [&](int64_t na, int64_t nb) {
+                       two_ways(lw.op(Opcode::Lt, {na, nb}, Ty::Bool()),
+                                [&] { return lw.op(Opcode::Lt, {nb, na}, Ty::Bool()); });
+                       lw.jump(equal, {});
+                   });
+    }
     const std::pair<int64_t, int64_t> ends[] = {{less, 0}, {greater, 2}, {equal, 1}};
     for (const auto& [b, tag] : ends) {
         lw.cur = b;
@@ -289,29 +364,9 @@ void gen_lt(Lower& lw, const std::string& name, const Ty& t) {
         }
         decide(pt, x, y);
     };
-    if (t.tag == TyTag::Struct) {
-        const auto slots = lw.structs.get_or(t.n, {});
-        for (size_t k = 0; k < slots.size(); k++)
-            field(slots[k].second, load(lw, ps[0], (int64_t)k, slots[k].second), load(lw, ps[1], (int64_t)k, slots[k].second),
-                  k + 1 == slots.size());
-        lw.jump(no, {});
-    } else if (t.tag == TyTag::Tuple) {
-        for (size_t k = 0; k < t.ts.size(); k++)
-            field(t.ts[k], load(lw, ps[0], (int64_t)k, t.ts[k]), load(lw, ps[1], (int64_t)k, t.ts[k]), k + 1 == t.ts.size());
-        lw.jump(no, {});
-    } else if (t.tag == TyTag::Enum) {
-        int64_t ta = load(lw, ps[0], 0, Ty::Int()), tb = load(lw, ps[1], 0, Ty::Int());
-        decide(Ty::Int(), ta, tb);
-        variant_walk(lw, t.n, ta, ps[0], ps[1], no, decide);
-    } else {
-        int64_t na = lw.op(Opcode::Len, {ps[0]}, Ty::Int());
-        int64_t nb = lw.op(Opcode::Len, {ps[1]}, Ty::Int());
-        int64_t n = lw.op(Opcode::Select, {lw.op(Opcode::Lt, {na, nb}, Ty::Bool()), na, nb}, Ty::Int());
-        index_loop(lw, n, [&](int64_t i) {
-            decide(t.e(), list_elem_in_range(lw, ps[0], i, t.e()), list_elem_in_range(lw, ps[1], i, t.e()));
-        });
+    walk_parts(lw, t, ps, no, field, [&](int64_t na, int64_t nb) {
         lw.branch(lw.op(Opcode::Lt, {na, nb}, Ty::Bool()), yes, {}, no, {});
-    }
+    });
     end_eq(lw, name, yes, no);
 }
 

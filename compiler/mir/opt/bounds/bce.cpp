@@ -45,7 +45,8 @@ bool clean(const Func& f, const std::vector<Def>& defs, int64_t x, const std::ve
     return true;
 }
 
-bool plain_lists(const Module& m, bool own, bool shrinking, bool room, bool release, bool views, bool extend) {
+bool plain_lists(const Module& m, bool own, bool shrinking, bool room, bool release, bool views, bool extend,
+                 bool edits) {
     for (const Func& f : m.funcs) {
         if (own && text::starts_with(f.name, "rt.")) continue;
         for (const Block& b : f.blocks)
@@ -65,6 +66,8 @@ bool plain_lists(const Module& m, bool own, bool shrinking, bool room, bool rele
                 // the storage when short, as a run of pushes does: it never
                 // lowers a list's capacity nor swaps in smaller storage.
                 if (room && extend) known = known || i.name == "rt.list_extend";
+                if (edits)
+                    for (const char* k : EDIT_LIST_CALLS) known = known || i.name == k;
                 if (!known) return false;
             }
     }

@@ -64,6 +64,11 @@ inline constexpr const char* ROOM_LIST_CALLS[] = {"rt.list_sort",       "rt.list
                                                   "rt.list_local_free", "rt.list_slice_into", "rt.list_copy_into",
                                                   "rt.list_find_text"};
 
+// Calls that edit a list in place: an insert raises its length by one and
+// grows its storage when short, as a push does; a reverse and a swap move
+// its elements. None lowers a length or a capacity.
+inline constexpr const char* EDIT_LIST_CALLS[] = {"rt.list_insert", "rt.list_reverse", "rt.list_swap"};
+
 bool push_call(const Inst& i);
 bool is_list(const Ty& t);
 bool holds_lists(const Ty& t);

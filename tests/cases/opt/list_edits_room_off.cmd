@@ -1,0 +1,1 @@
+mir list_edits_room.zyl
