@@ -180,7 +180,7 @@ probe() {
   read -r port <&"${S[0]}"
   printf '%-4s ' "$name"
   "$tmp/go_client" "$port" "$THINK"
-  wait "$S_PID" 2>/dev/null || true
+  wait "${S_PID:-}" 2>/dev/null || true
 }
 for _ in $(seq "$ROUNDS"); do
   probe zyl env ZYL_THREADS="$THREADS" "$tmp/zyl_server"

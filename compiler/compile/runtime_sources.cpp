@@ -276,6 +276,11 @@ const char* const BAKED_PIPE_QUICK = "true # BAKED_PIPE_QUICK";
 // The turn watcher runs on Windows too, where it grows the target for
 // tasks kept from a run by one that never waits.
 const char* const BAKED_TURN_WIN = "true # BAKED_TURN_WIN";
+// A task on a fiber that ran a 10 ms slice while others wait for a run
+// gives its run at its next loop poll, asked by the turn watcher.
+const char* const BAKED_TURN_SLICE = "true # BAKED_TURN_SLICE";
+// A futex wake whose word's bucket counts no thread asleep makes no call.
+const char* const BAKED_SLEEP_COUNT = "true # BAKED_SLEEP_COUNT";
 // A server's eldest waiting connection, the one that reads past the
 // buffer budget, is one throughout: ties of deadlines go by record.
 const char* const BAKED_ELDEST_ONCE = "true # BAKED_ELDEST_ONCE";
@@ -840,6 +845,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("turnkeep")) texts.back() = text::replace_all(texts.back(), BAKED_TURN_KEEP, "false");
         if (settings.off("pipequick")) texts.back() = text::replace_all(texts.back(), BAKED_PIPE_QUICK, "false");
         if (settings.off("turnwin")) texts.back() = text::replace_all(texts.back(), BAKED_TURN_WIN, "false");
+        if (settings.off("turnslice")) texts.back() = text::replace_all(texts.back(), BAKED_TURN_SLICE, "false");
+        if (settings.off("sleepcount")) texts.back() = text::replace_all(texts.back(), BAKED_SLEEP_COUNT, "false");
         if (settings.off("eldestonce")) texts.back() = text::replace_all(texts.back(), BAKED_ELDEST_ONCE, "false");
         if (settings.off("pipebatch")) texts.back() = text::replace_all(texts.back(), BAKED_PIPE_BATCH, "false");
         if (settings.off("endedsoon")) texts.back() = text::replace_all(texts.back(), BAKED_SERVE_ENDED, "false");

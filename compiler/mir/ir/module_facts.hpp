@@ -27,7 +27,7 @@ std::string trap_frame(const std::string& path, int64_t line, int64_t col, const
 // slots (module constants, shared enum values, memo tables) follow them.
 // A runtime that needs another word raises this: the lowering refuses a
 // runtime word at or past it.
-inline constexpr int64_t RUNTIME_WORDS = 83;
+inline constexpr int64_t RUNTIME_WORDS = 84;
 // The global words an image of the module holds: the runtime's, then up to
 // the highest constant "global" index; every back end sizes its globals
 // area by it and refuses an index past it.

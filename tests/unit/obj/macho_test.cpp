@@ -464,8 +464,8 @@ TEST(Macho, RealProgramsBuildForMacos) {
         EXPECT_EQ(r.entry, 864u);
         built::expect_words(f, 864, {built::MOV_X29_0, built::BL, built::BL, built::MOV_X0_0, built::BL,
                                      built::BRK_0});
-        // Import 0 goes to the slot after the runtime's 83 global words:
-        // offset 664.
+        // Import 0 goes to the slot after the runtime's 84 global words:
+        // offset 672.
         ASSERT_GT(r.bind_size, 2u);
         EXPECT_EQ(f[r.bind_off], 0x11);
         EXPECT_EQ(f[r.bind_off + 1], 0x40);
@@ -473,7 +473,7 @@ TEST(Macho, RealProgramsBuildForMacos) {
         while (f.at(end) != 0) end++;
         std::string first(f.begin() + long(r.bind_off + 2), f.begin() + long(end));
         EXPECT_EQ(first[0], '_') << first;
-        EXPECT_EQ(Bytes(f.begin() + long(end + 1), f.begin() + long(end + 5)), (Bytes{0x51, 0x72, 0x98, 0x05}));
+        EXPECT_EQ(Bytes(f.begin() + long(end + 1), f.begin() + long(end + 5)), (Bytes{0x51, 0x72, 0xA0, 0x05}));
         EXPECT_EQ(r.sig.ident, c.name);
         EXPECT_TRUE(r.sig.hashes_check);
     }

@@ -1,0 +1,1 @@
+run sleepers_counted.zyl

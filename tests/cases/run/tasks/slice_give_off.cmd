@@ -1,0 +1,1 @@
+run slice_give.zyl
