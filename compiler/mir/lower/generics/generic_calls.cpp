@@ -94,7 +94,8 @@ OptVal generic_call(Lower& lw, const std::string& g, const std::string& name, co
         auto v = lw.lower_value(args[k].value, w);
         if (!v) return std::nullopt;
         unify(lw, pt, v->ty, params, *binds);
-        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = copy_value(lw, *v);
+        if (is_shared_ty(v->ty) && (overlaps_mut(args, k) || reads_through_ref(lw, args[k].value)))
+            v->id = copy_value(lw, *v);
         vs.push_back(*v);
     }
     check_mut_overlap(lw, args, at);
