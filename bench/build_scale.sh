@@ -2,21 +2,33 @@
 # How a cold build grows with the program: generates programs of about
 # 10k, 50k and 200k lines (functions with loops, branches and a call chain)
 # in zyl and the same in Go and C, builds each with an empty cache, `go build`
-# and `gcc -O0` (when there is a gcc), and prints the times, zyl/Go, and the
-# growth from one size to the next. Aims: growth near linear (4x the lines,
-# about 4x the time) and each size within Go's time.
-# Usage: bench/build_scale.sh [ZYL_EXE] [ROUNDS] [SIZES...]
-# (SIZES in functions of 11 lines, default 900 4500 18000). With ZYL_OLD set
-# to another compiler, that one builds each program too, its rounds taken
-# in turn with the first's, so a before and after on a busy machine meet
-# the same load; old/new is its time over the first's.
+# and `gcc -O0` (when there is a gcc), and prints the times, the zyl
+# compiler's peak memory, zyl/Go, and the growth from one size to the next.
+# Aims: growth near linear (4x the lines, about 4x the time) and each size
+# within Go's time.
+# Usage: bench/build_scale.sh [--tables] [ZYL_EXE] [ROUNDS] [SIZES...]
+# (SIZES in functions of 11 lines, default 900 4500 18000). With --tables
+# the program is instead one main holding three tables written out in the
+# source, as test vectors or a lookup table are: a list of SIZE records, a
+# map of SIZE texts to tuples and a list of SIZE small lists (default 5000
+# 20000 80000 rows; Go twins, no C). With ZYL_OLD set to another compiler,
+# that one builds each program too, its rounds taken in turn with the
+# first's, so a before and after on a busy machine meet the same load;
+# old/new is its time over the first's.
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+SHAPE=functions
+if [ "${1:-}" = --tables ]; then
+  SHAPE=tables
+  shift
+fi
 EXE="${1:-$ROOT/.native/zyl}"
 ROUNDS="${2:-1}"
 shift $(( $# > 2 ? 2 : $# ))
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(900 4500 18000)
+if [ ${#sizes[@]} -eq 0 ]; then
+  if [ $SHAPE = tables ]; then sizes=(5000 20000 80000); else sizes=(900 4500 18000); fi
+fi
 export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 command -v go >/dev/null || { echo "build_scale.sh needs go (Debian: golang-go)" >&2; exit 2; }
 tmp="$(mktemp -d)"
@@ -24,9 +36,9 @@ trap 'rm -rf "$tmp"' EXIT
 export GOCACHE="$tmp/gocache" GOFLAGS=-mod=mod GO111MODULE=off
 
 gen() {
-  python3 - "$1" "$2" <<'PY'
+  python3 - "$1" "$2" "$SHAPE" <<'PY'
 import sys
-n, d = int(sys.argv[1]), sys.argv[2]
+n, d, shape = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 z, g = [], ["package main", "", "import \"fmt\"", ""]
 c = ["#include <stdio.h>", "#include <stdint.h>", ""]
 for i in range(n):
@@ -50,14 +62,35 @@ for i in range(0, n, max(1, n // 50)):
 z += ["    print(t)", ""]
 g += ["\tfmt.Println(t)", "}", ""]
 c += ["    printf(\"%lld\\n\", (long long)t);", "    return 0;", "}", ""]
+if shape == "tables":
+    rows = ", ".join(f'Row(id: {i}, name: "r{i}", w: {i}.25)' for i in range(n))
+    pairs = ", ".join(f'"k{i}": ({i}, {i % 97})' for i in range(n))
+    small = ", ".join(f"[{i}, {i * 3}]" for i in range(n))
+    z = ["struct Row", "    id int", "    name str", "    w float", "",
+         "fn main()", f"    rows := [{rows}]", f"    m := {{{pairs}}}", f"    xs := [{small}]",
+         "    mut t := 0", "    for r in rows", "        t += r.id + r.name.len()",
+         "    for k, v in m", "        t += v.0 + v.1 + k.len()", "    for x in xs", "        t += x[1] - x[0]",
+         '    print("{rows.len()} {m.len()} {xs.len()} {t}")', ""]
+    grows = ", ".join(f'{{{i}, "r{i}", {i}.25}}' for i in range(n))
+    gpairs = ", ".join(f'"k{i}": {{{i}, {i % 97}}}' for i in range(n))
+    gsmall = ", ".join(f"{{{i}, {i * 3}}}" for i in range(n))
+    g = ["package main", "", 'import "fmt"', "", "type Row struct {", "\tid   int", "\tname string", "\tw    float64", "}", "",
+         "type P struct{ a, b int }", "",
+         "func main() {", f"\trows := []Row{{{grows}}}", f"\tm := map[string]P{{{gpairs}}}", f"\txs := [][]int{{{gsmall}}}",
+         "\tt := 0", "\tfor _, r := range rows {", "\t\tt += r.id + len(r.name)", "\t}",
+         "\tfor k, v := range m {", "\t\tt += v.a + v.b + len(k)", "\t}", "\tfor _, x := range xs {", "\t\tt += x[1] - x[0]", "\t}",
+         '\tfmt.Printf("%d %d %d %d\\n", len(rows), len(m), len(xs), t)', "}", ""]
+    c = []
 open(f"{d}/p.zyl", "w").write("\n".join(z))
 open(f"{d}/p.go", "w").write("\n".join(g))
-open(f"{d}/p.c", "w").write("\n".join(c))
+if c:
+    open(f"{d}/p.c", "w").write("\n".join(c))
 PY
 }
 
 OLD="${ZYL_OLD:-}"
 CC_EXE="$(command -v gcc || true)"
+[ $SHAPE = functions ] || CC_EXE=""
 
 # the TIME of one run of a command, in seconds
 took() {
@@ -65,15 +98,19 @@ took() {
   "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
   echo "$EPOCHREALTIME - $t0" | bc
 }
+# The zyl compiler's peak resident size in the best round, in KB.
+zyl_peak() { /usr/bin/time -o "$tmp/rss" -f %M "$@"; }
 lesser() { if [ -z "$1" ] || [ "$(echo "$2 < $1" | bc)" = 1 ]; then echo "$2"; else echo "$1"; fi; }
 
-cold_zyl() { rm -rf "$tmp/cache"; XDG_CACHE_HOME="$tmp/cache" HOME="$tmp/home" "$1" build "$2/p.zyl" -o "$2/$3"; }
+cold_zyl() { rm -rf "$tmp/cache"; XDG_CACHE_HOME="$tmp/cache" HOME="$tmp/home" zyl_peak "$1" build "$2/p.zyl" -o "$2/$3"; }
 # An executable already there whose build id matches is kept without a
 # build: each round starts without it.
 cold_go() { rm -rf "$GOCACHE" "$1/pg"; (cd "$1" && go build -o pg p.go); }
 cold_c() { "$CC_EXE" -O0 -o "$1/pc" "$1/p.c"; }
 
-head="$(printf "%8s %10s %10s %8s %8s" lines zyl_s go_s zyl/go growth)"
+unit=lines
+[ $SHAPE = functions ] || unit=rows
+head="$(printf "%8s %10s %10s %10s %8s %8s" $unit zyl_s zyl_MB go_s zyl/go growth)"
 [ -n "$CC_EXE" ] && head+="$(printf " %10s" gcc_O0_s)"
 [ -n "$OLD" ] && head+="$(printf " %10s %8s" old_s old/new)"
 echo "$head"
@@ -83,10 +120,15 @@ for n in "${sizes[@]}"; do
   mkdir -p "$d" "$tmp/home"
   gen "$n" "$d"
   lines=$(wc -l <"$d/p.zyl")
-  z="" o="" g="" c=""
+  [ $SHAPE = functions ] || lines=$n
+  z="" o="" g="" c="" mb=""
   # Best of ROUNDS each, the compilers' runs in turn.
   for _ in $(seq "$ROUNDS"); do
-    z=$(lesser "$z" "$(took cold_zyl "$EXE" "$d" pz)")
+    t=$(took cold_zyl "$EXE" "$d" pz)
+    if [ -z "$z" ] || [ "$(echo "$t < $z" | bc)" = 1 ]; then
+      z=$t
+      mb=$(echo "$(tail -1 "$tmp/rss") / 1024" | bc -l)
+    fi
     [ -n "$OLD" ] && o=$(lesser "$o" "$(took cold_zyl "$OLD" "$d" po)")
     g=$(lesser "$g" "$(took cold_go "$d")")
     [ -n "$CC_EXE" ] && c=$(lesser "$c" "$(took cold_c "$d")")
@@ -96,7 +138,7 @@ for n in "${sizes[@]}"; do
   [ -z "$OLD" ] || cmp -s "$d/pz" "$d/po" || echo "note: the two compilers' executables differ at $n" >&2
   grow=-
   [ -n "$prev" ] && grow=$(printf "%.2f" "$(echo "$z / $prev" | bc -l)")
-  row="$(printf "%8d %10.2f %10.2f %8.2f %8s" "$lines" "$z" "$g" "$(echo "$z / $g" | bc -l)" "$grow")"
+  row="$(printf "%8d %10.2f %10.1f %10.2f %8.2f %8s" "$lines" "$z" "$mb" "$g" "$(echo "$z / $g" | bc -l)" "$grow")"
   [ -n "$CC_EXE" ] && row+="$(printf " %10.2f" "$c")"
   [ -n "$OLD" ] && row+="$(printf " %10.2f %8.2f" "$o" "$(echo "$o / $z" | bc -l)")"
   echo "$row"

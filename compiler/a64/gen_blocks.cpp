@@ -119,9 +119,7 @@ void Gen::mul_add(const mir::Inst& m, const mir::Inst& s) {
 // would keep what it points to. An instruction emitted with another (a
 // fused compare, a folded one) drops its clears: leaving a word is safe.
 void Gen::clear_dead(int64_t b, int64_t k) {
-    if (size_t(b) >= clears.size()) return;
-    for (const codegen::DeadClear& c : clears[b]) {
-        if (c.inst != k) continue;
+    for (const codegen::DeadClear& c : codegen::clears_at(clears, b, k)) {
         if (c.reg) {
             a.mov_ri(int(c.slot), 0);
             continue;

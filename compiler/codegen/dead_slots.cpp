@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "codegen/prep.hpp"
 #include "mir/ir/loops.hpp"
@@ -169,18 +170,22 @@ Owners find_owners(const mir::Func& f, const Alloc& al, const std::vector<int64_
 // (with `holes` off, in the function).
 void keep_safe_locations(const mir::Func& f, const Alloc& al, const std::vector<Ids>& live_in, bool holes,
                          std::vector<std::vector<DeadClear>>& out) {
-    auto respilled = [&](int64_t b, int64_t r) {
-        for (const SpillMove& m : al.spills)
-            if (m.reg == r && !m.is_float && (!holes || m.block == b)) return true;
-        return false;
-    };
+    // Registers a loop's spill moves store or reload: by block, and anywhere.
+    std::set<std::pair<int64_t, int64_t>> moved_in;
+    std::set<int64_t> moved;
+    for (const SpillMove& m : al.spills)
+        if (!m.is_float) {
+            moved_in.emplace(m.block, m.reg);
+            moved.insert(m.reg);
+        }
+    auto respilled = [&](int64_t b, int64_t r) { return holes ? moved_in.count({b, r}) != 0 : moved.count(r) != 0; };
     auto saved_in = [&](int64_t b, int64_t r) {
         if (al.wrap < 0 || std::find(al.early.begin(), al.early.end(), r) != al.early.end()) return true;
         return size_t(b) < al.region.size() && al.region[b];
     };
     size_t n = f.vals.size();
     std::vector<bool> live(n, false);
-    std::map<int64_t, int64_t> held;  // register location -> live values in it
+    std::map<int64_t, int64_t> held;  // location -> live values in it
     auto add = [&](int64_t v) {
         if (v < 0 || live[v]) return;
         live[v] = true;
@@ -193,49 +198,55 @@ void keep_safe_locations(const mir::Func& f, const Alloc& al, const std::vector<
     };
     for (size_t b = 0; b < f.blocks.size(); ++b) {
         auto& cs = out[b];
-        bool any = false;
-        for (const DeadClear& c : cs) any = any || !c.area;
-        if (!any) continue;
+        // The location clears of the block, by the instruction they follow.
+        std::map<int64_t, std::vector<size_t>> at;
+        for (size_t j = 0; j < cs.size(); ++j)
+            if (!cs[j].area) at[cs[j].inst].push_back(j);
+        if (at.empty()) continue;
+        std::vector<bool> busy(cs.size(), false);
         const mir::Block& blk = f.blocks[b];
         std::fill(live.begin(), live.end(), false);
         held.clear();
         for (int64_t s : blk.term.targets)
             for (int64_t v : live_in.at(s)) add(v);
         for (int64_t v : blk.term.uses()) add(v);
-        std::map<int64_t, std::vector<int64_t>> busy_after;  // instruction -> registers live after it
-        auto snapshot = [&]() {
-            std::vector<int64_t> rs;
-            for (const auto& [r, k] : held)
-                if (k > 0) rs.push_back(r);
-            return rs;
-        };
         for (size_t k = blk.insts.size(); k-- > 0;) {
             const auto& i = blk.insts[k];
-            busy_after[int64_t(k)] = snapshot();
-            if (i.dst >= 0) busy_after[int64_t(k)].push_back(al.loc.at(i.dst));
-            // A call's further result words land in their registers as it
-            // returns, before the word prims after it are reached.
-            if (i.opcode == Opcode::Call && i.dst >= 0)
-                for (size_t j = k + 1; j < blk.insts.size() && j <= k + 2; ++j) {
-                    const mir::Inst& w = blk.insts[j];
-                    if (w.prim != (j == k + 1 ? mir::Prim::Word1 : mir::Prim::Word2)) break;
-                    if (w.dst >= 0) busy_after[int64_t(k)].push_back(al.loc.at(w.dst));
+            auto here = at.find(int64_t(k));
+            if (here != at.end()) {
+                // What lives after the instruction, its result and a
+                // call's further result words, which land in their
+                // registers as it returns, before the word prims after it.
+                std::vector<int64_t> written;
+                if (i.dst >= 0) written.push_back(al.loc.at(i.dst));
+                if (i.opcode == Opcode::Call && i.dst >= 0)
+                    for (size_t j = k + 1; j < blk.insts.size() && j <= k + 2; ++j) {
+                        const mir::Inst& w = blk.insts[j];
+                        if (w.prim != (j == k + 1 ? mir::Prim::Word1 : mir::Prim::Word2)) break;
+                        if (w.dst >= 0) written.push_back(al.loc.at(w.dst));
+                    }
+                for (size_t j : here->second) {
+                    auto h = held.find(cs[j].slot);
+                    busy[j] = (h != held.end() && h->second > 0) ||
+                              std::find(written.begin(), written.end(), cs[j].slot) != written.end();
                 }
+            }
             remove(i.dst);
             for (int64_t a : i.operands()) add(a);
         }
-        std::vector<int64_t> at_start;
-        for (int64_t v : live_in.at(b))
-            if (size_t(v) < al.loc.size()) at_start.push_back(al.loc[v]);
-        for (int64_t p : blk.params)
-            if (size_t(p) < al.loc.size()) at_start.push_back(al.loc[p]);
-        busy_after[-1] = at_start;
+        auto start = at.find(-1);
+        if (start != at.end()) {
+            std::set<int64_t> at_start;
+            for (int64_t v : live_in.at(b))
+                if (size_t(v) < al.loc.size()) at_start.insert(al.loc[v]);
+            for (int64_t p : blk.params)
+                if (size_t(p) < al.loc.size()) at_start.insert(al.loc[p]);
+            for (size_t j : start->second) busy[j] = at_start.count(cs[j].slot) != 0;
+        }
         std::vector<DeadClear> kept;
-        for (const DeadClear& c : cs) {
-            if (!c.area) {
-                const auto& busy = busy_after[c.inst];
-                if (std::find(busy.begin(), busy.end(), c.slot) != busy.end()) continue;
-            }
+        for (size_t j = 0; j < cs.size(); ++j) {
+            const DeadClear& c = cs[j];
+            if (!c.area && busy[j]) continue;
             if (c.reg) {
                 if (respilled(int64_t(b), c.slot)) continue;
                 if (!saved_in(int64_t(b), c.slot)) continue;
@@ -309,18 +320,21 @@ void entry_clears(const mir::Func& f, const Alloc& al, std::vector<std::vector<D
         if (!reached[b]) continue;
         std::vector<bool> set = in[b];
         for (int64_t p : f.blocks[b].params) mark(set, p);
+        // The set only grows along the block, so its first call that may
+        // collect finds every slot that a later one would.
         for (const auto& i : f.blocks[b].insts) {
-            if (may_collect(i))
+            if (may_collect(i)) {
                 for (size_t j = 0; j < m; ++j) need[j] = need[j] || !set[j];
+                break;
+            }
             mark(set, i.dst);
         }
     }
-    for (const auto& [s, v] : of_slot) {
-        if (!need[index[s]]) continue;
-        bool noted = false;
-        for (const DeadClear& c : out[0]) noted = noted || (c.inst == -1 && al.loc.at(c.v) == s);
-        if (!noted) out[0].push_back(DeadClear{-1, v});
-    }
+    std::set<int64_t> noted;  // slots the entry clears already
+    for (const DeadClear& c : out[0])
+        if (c.inst == -1) noted.insert(al.loc.at(c.v));
+    for (const auto& [s, v] : of_slot)
+        if (need[index[s]] && !noted.count(s)) out[0].push_back(DeadClear{-1, v});
 }
 
 // A reference kept in a home slot across a loop (its register given to the
@@ -427,16 +441,14 @@ std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc&
     }
     // An owner live out of a predecessor but not into the block: dead on
     // that edge.
+    std::vector<std::set<int64_t>> at_start(nb);  // owners cleared at a block's start
     for (int64_t b : al.order) {
         const auto& blk = f.blocks[b];
         for (int64_t s : blk.term.targets) {
             if (!calls[s] && !ahead[s]) continue;
-            for (int64_t o : owners_out[b]) {
-                bool in = std::find(owners_in[s].begin(), owners_in[s].end(), o) != owners_in[s].end();
-                bool noted = false;
-                for (const DeadClear& c : out[s]) noted = noted || (c.inst == -1 && c.v == o);
-                if (!in && !noted) out[s].push_back(DeadClear{-1, o});
-            }
+            std::set<int64_t> in(owners_in[s].begin(), owners_in[s].end());
+            for (int64_t o : owners_out[b])
+                if (!in.count(o) && at_start[s].insert(o).second) out[s].push_back(DeadClear{-1, o});
         }
     }
     if (ways.entry) entry_clears(f, al, out);
@@ -459,11 +471,17 @@ std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc&
     return out;
 }
 
+ClearRun clears_at(const std::vector<std::vector<DeadClear>>& clears, int64_t b, int64_t k) {
+    if (b < 0 || size_t(b) >= clears.size()) return {};
+    const auto& cs = clears[size_t(b)];
+    auto lo = std::lower_bound(cs.begin(), cs.end(), k, [](const DeadClear& c, int64_t x) { return c.inst < x; });
+    auto hi = std::upper_bound(lo, cs.end(), k, [](int64_t x, const DeadClear& c) { return x < c.inst; });
+    return {cs.data() + (lo - cs.begin()), cs.data() + (hi - cs.begin())};
+}
+
 bool clears_after(const std::vector<std::vector<DeadClear>>& clears, int64_t b, int64_t k) {
-    if (size_t(b) >= clears.size()) return false;
-    for (const DeadClear& c : clears[size_t(b)])
-        if (c.inst == k) return true;
-    return false;
+    ClearRun r = clears_at(clears, b, k);
+    return r.first != r.last;
 }
 
 }  // namespace zyl::codegen

@@ -34,6 +34,16 @@ struct ClearWays {
     bool holes = true;
 };
 
+// The clears right after instruction k of block b (-1: at its start), a
+// run of the block's list, which dead_clears leaves in instruction order.
+struct ClearRun {
+    const DeadClear* first = nullptr;
+    const DeadClear* last = nullptr;
+    const DeadClear* begin() const { return first; }
+    const DeadClear* end() const { return last; }
+};
+ClearRun clears_at(const std::vector<std::vector<DeadClear>>& clears, int64_t b, int64_t k);
+
 // Whether a clear follows instruction k of block b.
 bool clears_after(const std::vector<std::vector<DeadClear>>& clears, int64_t b, int64_t k);
 

@@ -290,6 +290,9 @@ Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid, const
     s.start = start;
     s.end = end;
     s.ranges = ranges;
+    // Sorted for live_across's search.
+    std::sort(calls.begin(), calls.end());
+    std::sort(divs.begin(), divs.end());
     s.calls = calls;
     s.divs = divs;
     s.div_regs = t.div_regs;

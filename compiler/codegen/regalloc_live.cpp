@@ -1,6 +1,7 @@
+#include "codegen/regalloc.hpp"
+
 #include <algorithm>
 
-#include "codegen/regalloc.hpp"
 #include "mir/ir/loops.hpp"
 
 namespace zyl::codegen {
@@ -94,10 +95,12 @@ bool overlaps(const Range& a, const Range& b) {
     return false;
 }
 
+// cs is sorted: each interval looks for the first point past its start.
 bool live_across(const Range& r, const std::vector<int64_t>& cs) {
-    for (int64_t c : cs)
-        for (size_t i = 0; i + 1 < r.size(); i += 2)
-            if (r[i] < c && r[i + 1] > c) return true;
+    for (size_t i = 0; i + 1 < r.size(); i += 2) {
+        auto it = std::upper_bound(cs.begin(), cs.end(), r[i]);
+        if (it != cs.end() && *it < r[i + 1]) return true;
+    }
     return false;
 }
 

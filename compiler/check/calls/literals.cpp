@@ -6,6 +6,7 @@
 // keys that can't be hashed and literal keys written twice.
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 
 #include "ast/lines.hpp"
 #include "check/calls/args.hpp"
@@ -297,16 +298,13 @@ static std::optional<std::string> literal_key(const ast::Expr& e) {
 }
 
 void duplicate_literals(Checker& c, const std::vector<const ast::Expr*>& es, const std::string& noun) {
-    std::vector<std::pair<std::string, ast::Pos>> seen;
+    std::unordered_map<std::string, ast::Pos> seen;  // key -> its first place
     for (const ast::Expr* e : es) {
         auto k = literal_key(*e);
         if (!k) continue;
-        auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == *k; });
         ast::Pos at = expr_pos(*e);
-        if (it == seen.end()) {
-            seen.push_back({*k, at});
-            continue;
-        }
+        auto [it, fresh] = seen.emplace(*k, at);
+        if (fresh) continue;
         ast::Pos first = it->second;
         c.err_help(Rule::type_map_1, at, "this " + noun + " is written twice in the literal",
                  "the first is at " + ast::pos_text(ast::Pos{first.line % ast::FILE_LINES, first.col}) + "; remove one");

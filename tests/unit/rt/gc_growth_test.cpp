@@ -188,10 +188,16 @@ TEST(RuntimeGcGrowth, RoomFollowsLiveBytesAfterABurst) {
         auto out = b.run("", "", {{"ZYL_GC_TRACE", "1"}, {"ZYL_THREADS", threads}});
         ASSERT_EQ(out.status, 0) << out.err;
         EXPECT_EQ(out.out, "12128890 5588890 37888890\n");
-        long most_heap = 0, after = 0;
+        long most_heap = 0, after = 0, before = 0;
         for (const TraceLine& t : trace_lines(out.err)) {
             most_heap = std::max(most_heap, t.heap_mib);
-            if (t.live_kib < 4096) continue;
+            // A heap still growing by more than a sixteenth since the last
+            // collection keeps the extra room: the kept texts may still be
+            // coming in where the pacing's clock put the collection (a busy
+            // machine's slow sweep moved one there).
+            bool held = t.live_kib <= before + before / 16;
+            before = t.live_kib;
+            if (t.live_kib < 4096 || !held) continue;
             // The trace rounds each figure down to a KiB.
             EXPECT_LE(t.next_kib, std::max(t.live_kib + 1, 8192L)) << out.err;
             if (t.free_kib >= 4096) ++after;

@@ -143,7 +143,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         // copied by its box.
         int64_t id = v->id;
         if (is_shared_ty(v->ty) && !(p.tag == TyTag::Any && v->ty.tag != TyTag::Any) &&
-            (overlaps_mut(args, i) || overlaps_recv(*this, key, recv_place, a)))
+            (overlaps_mut(args, i) || overlaps_recv(*this, key, recv_place, a) || reads_through_ref(*this, a.value)))
             id = copy_value(*this, *v);
         if (give == (int64_t)i && same_ty(v->ty, p) && give_arg(*this, a, *v, id)) given = true;
         id = convert(Val{id, v->ty}, p, expr_pos(a.value));

@@ -20,8 +20,8 @@ struct Keys {
     int64_t texts = 0;  // the bits of the words that are texts
 };
 
-FnState save_fn(const Lower& lw);
-void restore_fn(Lower& lw, const FnState& s);
+FnState save_fn(Lower& lw);
+void restore_fn(Lower& lw, FnState& s);
 Ids begin_nested(Lower& lw, const std::string& name, const Ty& result, const std::vector<Ty>& params, bool can_fail);
 void settle_zeros(Lower& lw, const Ty& r);
 bool raises_error(const Lower& lw);

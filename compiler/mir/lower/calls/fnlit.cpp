@@ -18,12 +18,41 @@
 
 namespace zyl::mir {
 
-FnState save_fn(const Lower& lw) {
-    return FnState{lw, lw.uniq.depths, lw.uniq.pending, lw.instr.sp, lw.instr.frame_fn, lw.instr.entry_vars};
+// The enclosing function's blocks, values and scopes move into the saved
+// state rather than being copied: the nested function's begin_fn clears
+// them anyway, and a copy of each for every literal made a function of
+// many literals take time in the square of its length. What begin_fn
+// leaves as it is, the nested function sees as the enclosing one had it.
+FnState save_fn(Lower& lw) {
+    FnBuild& b = lw;
+    auto blocks = std::move(b.blocks);
+    auto vals = std::move(b.vals);
+    auto names = std::move(b.names);
+    auto sealed = std::move(b.sealed);
+    auto closed = std::move(b.closed);
+    auto preds = std::move(b.preds);
+    auto defs = std::move(b.defs);
+    auto incomplete = std::move(b.incomplete);
+    auto scopes = std::move(b.scopes);
+    auto var_ty = std::move(b.var_ty);
+    auto var_vals = std::move(b.var_vals);
+    FnState s{b, lw.uniq.depths, lw.uniq.pending, lw.instr.sp, lw.instr.frame_fn, lw.instr.entry_vars};
+    s.fn.blocks = std::move(blocks);
+    s.fn.vals = std::move(vals);
+    s.fn.names = std::move(names);
+    s.fn.sealed = std::move(sealed);
+    s.fn.closed = std::move(closed);
+    s.fn.preds = std::move(preds);
+    s.fn.defs = std::move(defs);
+    s.fn.incomplete = std::move(incomplete);
+    s.fn.scopes = std::move(scopes);
+    s.fn.var_ty = std::move(var_ty);
+    s.fn.var_vals = std::move(var_vals);
+    return s;
 }
 
-void restore_fn(Lower& lw, const FnState& s) {
-    static_cast<FnBuild&>(lw) = s.fn;
+void restore_fn(Lower& lw, FnState& s) {
+    static_cast<FnBuild&>(lw) = std::move(s.fn);
     lw.uniq.depths = s.uniq_depths;
     lw.uniq.pending = s.uniq_pending;
     lw.instr.sp = s.instr_sp;

@@ -40,5 +40,9 @@ std::vector<std::string> old_texts(const std::string& text);
 ast::Pos tail_pos(const ast::FnDecl& f, const std::vector<ast::Stmt>& body);
 // Argument i is no `mut` argument and overlaps one of the call (own/excl.cpp).
 bool overlaps_mut(const std::vector<ast::Arg>& args, size_t i);
+// A place read through a `ref` cell: its root local or a field or element on
+// the way is one, so the callee may change it through the cell while it
+// holds the value (own/excl.cpp).
+bool reads_through_ref(Lower& lw, const ast::Expr& e);
 
 }  // namespace zyl::mir

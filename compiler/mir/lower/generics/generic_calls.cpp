@@ -89,7 +89,8 @@ std::optional<BoundCall> bind_generic_call(Lower& lw, const std::string& g, cons
         auto v = lw.lower_value(args[k].value, w);
         if (!v) return std::nullopt;
         unify(lw, pt, v->ty, params, *binds);
-        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = copy_value(lw, *v);
+        if (is_shared_ty(v->ty) && (overlaps_mut(args, k) || reads_through_ref(lw, args[k].value)))
+            v->id = copy_value(lw, *v);
         b.vs.push_back(*v);
     }
     check_mut_overlap(lw, args, at);

@@ -196,7 +196,8 @@ OptVal generic_method_call(Lower& lw, const std::string& gk, const std::string& 
         auto v = lw.lower_value(args[k].value, w);
         if (!v) return std::nullopt;
         unify(lw, pt, v->ty, mnames, binds);
-        if (is_shared_ty(v->ty) && (overlaps_mut(args, k) || overlaps_recv(&f, recv_place, args[k])))
+        if (is_shared_ty(v->ty) &&
+            (overlaps_mut(args, k) || overlaps_recv(&f, recv_place, args[k]) || reads_through_ref(lw, args[k].value)))
             v->id = copy_value(lw, *v);
         vs.push_back(*v);
     }
@@ -480,7 +481,8 @@ OptVal generic_static(Lower& lw, const std::string& g, const std::string& name, 
         auto v = lw.lower_value(args[k].value, decl_type(lw, pt, binds, gt.params, gf.file));
         if (!v) return std::nullopt;
         unify(lw, pt, v->ty, gt.params, binds);
-        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = copy_value(lw, *v);
+        if (is_shared_ty(v->ty) && (overlaps_mut(args, k) || reads_through_ref(lw, args[k].value)))
+            v->id = copy_value(lw, *v);
         vs.push_back(*v);
     }
     check_mut_overlap(lw, args, pos);

@@ -8,6 +8,7 @@
 #include "mir/lower/errors/traps.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/lower/own/unique.hpp"
 
 namespace zyl::mir {
 
@@ -35,6 +36,36 @@ bool simple_index(const ast::Expr& e) {
 }
 
 }  // namespace
+
+bool reads_through_ref(Lower& lw, const ast::Expr& e) {
+    using K = ast::Expr::Kind;
+    auto is_ref = [](const std::optional<Ty>& t) { return t && t->tag == TyTag::Ref; };
+    switch (e.kind()) {
+        case K::Name: {
+            auto key = lw.lookup(std::get<ast::Expr::Name>(e.v).name);
+            return key && is_ref(lw.var_ty.get_or(*key, Ty::Unknown()));
+        }
+        case K::Member: {
+            const auto& m = std::get<ast::Expr::Member>(e.v);
+            if (reads_through_ref(lw, *m.recv)) return true;
+            auto r = path_ty(lw, *m.recv);
+            if (!r || r->tag != TyTag::Struct) return false;
+            for (const auto& [n, ft] : lw.structs.get_or(r->n, {}))
+                if (n == m.name) return is_ref(ft);
+            return false;
+        }
+        case K::Index: {
+            const auto& i = std::get<ast::Expr::Index>(e.v);
+            if (reads_through_ref(lw, *i.recv)) return true;
+            auto r = path_ty(lw, *i.recv);
+            if (!r) return false;
+            if (r->tag == TyTag::List) return is_ref(r->e());
+            if (r->tag == TyTag::Map) return is_ref(r->v());
+            return false;
+        }
+        default: return false;
+    }
+}
 
 bool overlaps_mut(const std::vector<ast::Arg>& args, size_t i) {
     if (args[i].mutable_) return false;

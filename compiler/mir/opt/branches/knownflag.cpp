@@ -22,6 +22,22 @@ void known_flags(Func& f) {
     Doms dom = dominators(f);
     std::vector<Ids> consts(nb);  // per block: value, constant pairs made at its start
     bool any = false;
+    // Where each flag is read: (block, instruction), or (block, -1) for the
+    // block's edge arguments. A branch rewrites only the reads of its flag,
+    // and a read it rewrote is no longer one.
+    std::vector<std::vector<std::pair<int64_t, int64_t>>> reads(f.vals.size());
+    for (size_t x = 0; x < nb; ++x) {
+        const Block& blk = f.blocks[x];
+        auto note = [&](int64_t v, int64_t at) {
+            if (!flag_of(f, v)) return;
+            auto& rs = reads[size_t(v)];
+            if (rs.empty() || rs.back() != std::pair<int64_t, int64_t>{int64_t(x), at}) rs.push_back({int64_t(x), at});
+        };
+        for (size_t j = 0; j < blk.insts.size(); ++j)
+            for (int64_t v : blk.insts[j].operands()) note(v, int64_t(j));
+        for (const Ids& edge : blk.term.args)
+            for (int64_t v : edge) note(v, -1);
+    }
     // A block's known flags: the branch of each dominator that enters the
     // dominated road through a target with no other way in.
     for (size_t b = 0; b < nb; ++b) {
@@ -41,22 +57,25 @@ void known_flags(Func& f) {
                 }
                 return k;
             };
-            for (size_t x = 0; x < nb; ++x) {
-                if (dom.pre_of[x] < 0 || !dom.has(int64_t(x), z)) continue;
-                Block& blk = f.blocks[x];
-                for (Inst& i : blk.insts) {
-                    Ids ops = i.operands();
-                    bool changed = false;
-                    for (int64_t& v : ops) {
-                        int64_t w = known(v);
-                        changed = changed || w != v;
-                        v = w;
-                    }
-                    if (changed) i = i.with_args(ops);
+            auto& rs = reads[size_t(t.cond)];
+            std::vector<std::pair<int64_t, int64_t>> kept;
+            for (const auto& [x, at] : rs) {
+                if (dom.pre_of[size_t(x)] < 0 || !dom.has(x, z)) {
+                    kept.push_back({x, at});
+                    continue;
                 }
-                for (Ids& edge : blk.term.args)
-                    for (int64_t& v : edge) v = known(v);
+                Block& blk = f.blocks[size_t(x)];
+                if (at >= 0) {
+                    Inst& i = blk.insts[size_t(at)];
+                    Ids ops = i.operands();
+                    for (int64_t& v : ops) v = known(v);
+                    i = i.with_args(ops);
+                } else {
+                    for (Ids& edge : blk.term.args)
+                        for (int64_t& v : edge) v = known(v);
+                }
             }
+            rs = std::move(kept);
             any = any || k >= 0;
         }
     }

@@ -604,37 +604,55 @@ ElemScan scan_elems(const Module& m) {
         // An environment made here that only a task reading its lists gets:
         // its words are stored and read back here, and a parallel loop's
         // start and combine take it.
+        // The function's reads, indexed on the first environment asked
+        // about: a scan of the whole function for each made a function of
+        // many parallel-loop candidates take time in the square of its size.
+        bool indexed = false;
+        std::map<int64_t, std::vector<int64_t>> offsets;                         // value -> the value plus a constant
+        std::map<int64_t, std::vector<std::pair<const Inst*, size_t>>> readers;  // value -> (instruction, operand)
+        std::set<int64_t> term_read;
+        auto index_reads = [&]() {
+            indexed = true;
+            for (const Block& b : f.blocks) {
+                for (int64_t x : b.term.uses()) term_read.insert(x);
+                for (const Inst& i : b.insts) {
+                    if (i.opcode == Opcode::Add && const_of(i.b)) offsets[i.a].push_back(i.dst);
+                    Ids ops = i.operands();
+                    for (size_t p = 0; p < ops.size(); ++p) readers[ops[p]].push_back({&i, p});
+                }
+            }
+        };
         auto env_fine = [&](int64_t e) {
             auto it = env_ok.find(e);
             if (it != env_ok.end()) return it->second;
+            if (!indexed) index_reads();
             bool ok = def[size_t(e)] && def[size_t(e)]->opcode == Opcode::Call && def[size_t(e)]->name == "rt.env_new";
             std::set<int64_t> addrs{e};
-            for (const Block& b : f.blocks)
-                for (const Inst& i : b.insts)
-                    if (i.opcode == Opcode::Add && i.a == e && const_of(i.b)) addrs.insert(i.dst);
-            for (const Block& b : f.blocks) {
-                for (int64_t x : b.term.uses()) ok = ok && !addrs.count(x);
-                for (const Inst& i : b.insts) {
+            if (auto o = offsets.find(e); o != offsets.end()) addrs.insert(o->second.begin(), o->second.end());
+            for (int64_t a : addrs) ok = ok && !term_read.count(a);
+            for (int64_t a : addrs) {
+                auto r = readers.find(a);
+                if (r == readers.end()) continue;
+                for (const auto& [ip, p] : r->second) {
+                    if (!ok) break;
+                    const Inst& i = *ip;
                     Ids ops = i.operands();
-                    for (size_t p = 0; p < ops.size() && ok; ++p) {
-                        if (!addrs.count(ops[p])) continue;
-                        if (i.opcode == Opcode::Add && addrs.count(i.dst)) continue;
-                        if (i.opcode == Opcode::Prim && i.prim == Prim::Store64 && p == 0) continue;
-                        if (i.opcode == Opcode::Prim && i.prim == Prim::Load64 && p == 0 &&
-                            f.vals[size_t(i.dst)].tag != TyTag::List)
-                            continue;
-                        if (i.opcode == Opcode::Call && i.name == "rt.par_combine" && p == 1) continue;
-                        if (i.opcode == Opcode::Call && i.name == "rt.par_start" && p == 1) {
-                            auto task = const_of(ops[0]);
-                            auto tf = task ? by_name.find("task." + std::to_string(*task)) : by_name.end();
-                            if (tf != by_name.end()) {
-                                auto [w, fresh] = task_ok.try_emplace(tf->second, false);
-                                if (fresh) w->second = reads_lists_only(m.funcs[tf->second]);
-                                if (w->second) continue;
-                            }
+                    if (i.opcode == Opcode::Add && addrs.count(i.dst)) continue;
+                    if (i.opcode == Opcode::Prim && i.prim == Prim::Store64 && p == 0) continue;
+                    if (i.opcode == Opcode::Prim && i.prim == Prim::Load64 && p == 0 &&
+                        f.vals[size_t(i.dst)].tag != TyTag::List)
+                        continue;
+                    if (i.opcode == Opcode::Call && i.name == "rt.par_combine" && p == 1) continue;
+                    if (i.opcode == Opcode::Call && i.name == "rt.par_start" && p == 1) {
+                        auto task = const_of(ops[0]);
+                        auto tf = task ? by_name.find("task." + std::to_string(*task)) : by_name.end();
+                        if (tf != by_name.end()) {
+                            auto [w, fresh] = task_ok.try_emplace(tf->second, false);
+                            if (fresh) w->second = reads_lists_only(m.funcs[tf->second]);
+                            if (w->second) continue;
                         }
-                        ok = false;
                     }
+                    ok = false;
                 }
             }
             for (int64_t a : addrs) env_ok[a] = ok;

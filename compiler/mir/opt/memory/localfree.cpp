@@ -20,6 +20,7 @@
 // One whose last use copies it into another list or into bytes goes back
 // after that copy (copyfree); bytes made of it there take its storage
 // (bytestake).
+#include <map>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -219,7 +220,7 @@ struct Placer {
     const Doms& doms;
     RootOf root_of;
     Ids data_of;
-    std::vector<std::vector<std::pair<int64_t, int64_t>>> reads;  // per block: (root, index of its last read)
+    std::vector<std::map<int64_t, int64_t>> reads;  // per block: root -> index of its last read
     std::vector<bool> looped;
     std::vector<std::vector<bool>> loops;  // per loop, its blocks
     std::set<int64_t> carried;             // roots of lists a block parameter holds
@@ -238,12 +239,8 @@ struct Placer {
             auto note = [&](int64_t v, int64_t at) {
                 int64_t r = read_root(root_of, data_of, v);
                 if (r < 0) return;
-                auto& rs = reads[b];
-                auto it = std::find_if(rs.begin(), rs.end(), [&](const auto& p) { return p.first == r; });
-                if (it == rs.end())
-                    rs.push_back({r, at});
-                else
-                    it->second = std::max(it->second, at);
+                auto [it, fresh] = reads[b].emplace(r, at);
+                if (!fresh) it->second = std::max(it->second, at);
             };
             for (size_t k = 0; k < blk.insts.size(); ++k)
                 for (int64_t j = 0; j < blk.insts[k].argc(); ++j) note(blk.insts[k].arg(j), int64_t(k));
@@ -305,9 +302,8 @@ struct Placer {
     }
 
     int64_t last_read(int64_t b, int64_t root) const {
-        for (const auto& [r, at] : reads[size_t(b)])
-            if (r == root) return at;
-        return -2;
+        auto it = reads[size_t(b)].find(root);
+        return it == reads[size_t(b)].end() ? -2 : it->second;
     }
 
     std::optional<Free> early(int64_t m, Def def, const Ids& rets) const {

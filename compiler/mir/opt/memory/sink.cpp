@@ -57,11 +57,17 @@ bool sink_one(Func& f) {
     // Per value, the blocks using it anywhere but as the address of a store
     // in the allocating block; -2 in `blk` once it is used twice there.
     std::vector<Ids> use_blocks(n);
+    // Per value, the instructions of its blocks that read it, each once.
+    std::vector<std::vector<std::pair<int64_t, size_t>>> readers(n);
     for (size_t b = 0; b < f.blocks.size(); ++b) {
         const Block& blk = f.blocks[b];
-        for (const Inst& i : blk.insts)
-            for (int64_t a : i.operands())
-                if (a >= 0 && size_t(a) < n) use_blocks[size_t(a)].push_back(int64_t(b));
+        for (size_t q = 0; q < blk.insts.size(); ++q)
+            for (int64_t a : blk.insts[q].operands())
+                if (a >= 0 && size_t(a) < n) {
+                    use_blocks[size_t(a)].push_back(int64_t(b));
+                    auto& rs = readers[size_t(a)];
+                    if (rs.empty() || rs.back() != std::pair<int64_t, size_t>{int64_t(b), q}) rs.push_back({int64_t(b), q});
+                }
         for (int64_t a : blk.term.uses())
             if (a >= 0 && size_t(a) < n) use_blocks[size_t(a)].push_back(int64_t(b));
     }
@@ -79,14 +85,16 @@ bool sink_one(Func& f) {
             // other values, or anything that does not read it.
             std::vector<size_t> fills;
             bool ok = true;
-            for (size_t q = p + 1; q < insts.size() && ok; ++q) {
+            for (const auto& [rb, q] : readers[size_t(v)]) {
+                if (rb != int64_t(b) || q <= p) continue;
                 const Inst& i = insts[q];
                 Ids ops = i.operands();
-                bool reads = false;
-                for (int64_t o : ops) reads = reads || o == v;
-                if (!reads) continue;
-                if (i.opcode == Opcode::Store && ops.size() == 2 && ops[0] == v && ops[1] != v) fills.push_back(q);
-                else ok = false;
+                if (i.opcode == Opcode::Store && ops.size() == 2 && ops[0] == v && ops[1] != v) {
+                    fills.push_back(q);
+                } else {
+                    ok = false;
+                    break;
+                }
             }
             if (!ok) continue;
             for (int64_t o : f.blocks[b].term.uses()) ok = ok && o != v;

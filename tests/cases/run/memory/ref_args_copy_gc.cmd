@@ -1,0 +1,1 @@
+run ref_args_copy.zyl
