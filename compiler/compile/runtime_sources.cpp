@@ -125,6 +125,7 @@ const char* const BAKED_DROP_SMALL = "true # BAKED_DROP_SMALL";
 const char* const BAKED_GC_FLOOR_BIND = "true # BAKED_GC_FLOOR_BIND";
 const char* const BAKED_GC_SMALL = "true # BAKED_GC_SMALL";
 const char* const BAKED_GC_TINY = "true # BAKED_GC_TINY";
+const char* const BAKED_GC_POOL_ROOM = "true # BAKED_GC_POOL_ROOM";
 const char* const BAKED_GC_PACE_SMALL = "true # BAKED_GC_PACE_SMALL";
 // That bound for a small heap that doubled but held at its last collection.
 const char* const BAKED_GC_PACE_HELD = "true # BAKED_GC_PACE_HELD";
@@ -804,6 +805,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gcfloor")) texts.back() = text::replace_all(texts.back(), BAKED_GC_FLOOR_LIVE, "false");
         if (settings.off("gcsmall")) texts.back() = text::replace_all(texts.back(), BAKED_GC_SMALL, "false");
         if (settings.off("gctiny")) texts.back() = text::replace_all(texts.back(), BAKED_GC_TINY, "false");
+        if (settings.off("gcpoolroom")) texts.back() = text::replace_all(texts.back(), BAKED_GC_POOL_ROOM, "false");
         if (settings.off("narrowchar")) texts.back() = text::replace_all(texts.back(), BAKED_NARROW_CHAR, "false");
         if (settings.off("sortfree")) texts.back() = text::replace_all(texts.back(), BAKED_SORT_FREE, "false");
         if (settings.off("linesized")) texts.back() = text::replace_all(texts.back(), BAKED_LINES_SIZED, "false");
