@@ -22,7 +22,7 @@ func (r *rng) next(n int) int {
 }
 
 type writer struct {
-	words        []int
+	words         []int
 	cur, n, total int
 }
 
@@ -245,7 +245,7 @@ func main() {
 			terms = v
 		}
 	}
-	docs := 400000
+	docs := terms * 1333
 	r := &rng{8}
 	var lists [][]int
 	postings := 0
@@ -284,8 +284,8 @@ func main() {
 		fmt.Printf("%-7s %d bits, %d words, %.3f bits a posting, %d lists wrong\n", names[code], bits, words, float64(bits)/float64(postings), bad)
 	}
 	for q := 0; q < 8; q++ {
-		a := r.next(20)
-		b := r.next(60)
+		a := r.next(terms/15 + 1)
+		b := r.next(terms/5 + 1)
 		c := r.next(terms)
 		both := intersect(intersect(decoded[a], decoded[b]), decoded[c])
 		first := both
