@@ -179,6 +179,12 @@ OptExpr Parser::primary_symbol(ast::Pos pos) {
         attach("write `.pow`", {fix::operands_fix(at, "**", "$l.pow($r)")});
         return std::nullopt;
     }
+    // `print(x:.2)`: a format spec out of a text's hole; `x:0.2` would be a named argument.
+    if (s == "." && tag_of(1) == TokTag::Int && touches(i + 1) && i > 0 && touches(i) &&
+        text_is(tokens[i - 1].tok, TokTag::Sym, ":")) {
+        spec_error(rules::code(Rule::gram_syntax_1), tokens[i - 1].pos);
+        return std::nullopt;
+    }
     // Python's and JavaScript's `.5`: the number starts with a digit.
     if (s == "." && tag_of(1) == TokTag::Int && touches(i + 1)) {
         add_error(rules::code(Rule::gram_syntax_1), pos, "expected an expression, found `.`",
@@ -465,6 +471,10 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
     if (at_sym("!") && i > 0 && tokens[i - 1].tok.tag == TokTag::Ident && touches(i) &&
         (sym_at_is(1, "(") || sym_at_is(1, "[")) && macro_call(i))
         return std::nullopt;
+    if (at_sym(":") && spec_after(i)) {
+        spec_error(rules::code(Rule::expr_call_1), here());
+        return std::nullopt;
+    }
     size_t before = diags.size();
     if (!expect_sym(")", "`)` or `,` in the argument list", rules::code(Rule::expr_call_1))) {
         // An `else e` whose handler block follows on the next lines reads as
@@ -535,9 +545,13 @@ int64_t Parser::spec_colon(int64_t open) const {
     return top_symbol(open, [&](const std::string& t, int64_t k) { return t == ":" && spec_after(k); });
 }
 
+void Parser::spec_error(const std::string& rule, ast::Pos at) {
+    add_error(rule, at, "a format spec belongs in a text's hole",
+              "format the value as text: `\"{x:.2}\"`; a list's values are `[\"{x:.2}\" for x in xs]`");
+}
+
 OptExpr Parser::spec_in_list(int64_t colon, int64_t open) {
-    add_error(rules::code(Rule::type_coll_2), tok_pos(colon), "a format spec belongs in a text's hole, not in a list",
-              "format each element as text: `[\"{x:.2}\" for x in xs]`; one value is `\"{x:.2}\"`");
+    spec_error(rules::code(Rule::type_coll_2), tok_pos(colon));
     if (auto close = matching(open)) i = *close + 1;
     return std::nullopt;
 }
