@@ -179,6 +179,12 @@ OptExpr Parser::primary_symbol(ast::Pos pos) {
         attach("write `.pow`", {fix::operands_fix(at, "**", "$l.pow($r)")});
         return std::nullopt;
     }
+    // `print(x:.2)`: a format spec out of a text's hole; `x:0.2` would be a named argument.
+    if (s == "." && tag_of(1) == TokTag::Int && touches(i + 1) && i > 0 && touches(i) &&
+        text_is(tokens[i - 1].tok, TokTag::Sym, ":")) {
+        spec_error(rules::code(Rule::gram_syntax_1), tokens[i - 1].pos);
+        return std::nullopt;
+    }
     // Python's and JavaScript's `.5`: the number starts with a digit.
     if (s == "." && tag_of(1) == TokTag::Int && touches(i + 1)) {
         add_error(rules::code(Rule::gram_syntax_1), pos, "expected an expression, found `.`",
@@ -465,6 +471,10 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
     if (at_sym("!") && i > 0 && tokens[i - 1].tok.tag == TokTag::Ident && touches(i) &&
         (sym_at_is(1, "(") || sym_at_is(1, "[")) && macro_call(i))
         return std::nullopt;
+    if (at_sym(":") && spec_after(i)) {
+        spec_error(rules::code(Rule::expr_call_1), here());
+        return std::nullopt;
+    }
     size_t before = diags.size();
     if (!expect_sym(")", "`)` or `,` in the argument list", rules::code(Rule::expr_call_1))) {
         // An `else e` whose handler block follows on the next lines reads as
@@ -496,24 +506,54 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
 
 // Whether the bracket at `open` holds `key: value` entries: a `:` at its
 // own depth after the first element, none of them a label of a call.
-bool Parser::items_are_pairs(int64_t open) const {
+// The first symbol at depth 0 inside the brackets opened at `open` that
+// `stop` accepts, or -1.
+int64_t Parser::top_symbol(int64_t open, const std::function<bool(const std::string&, int64_t)>& stop) const {
     auto close = matching(open);
-    if (!close) return false;
+    if (!close) return -1;
     int64_t depth = 0;
     for (int64_t k = open + 1; k < *close; ++k) {
         const Tok& t = tokens[size_t(k)].tok;
         if (t.tag != TokTag::Sym) continue;
         if (t.text == "(" || t.text == "[" || t.text == "{") ++depth;
         else if (t.text == ")" || t.text == "]" || t.text == "}") --depth;
-        else if (depth == 0 && (t.text == "," || t.text == "?")) return false;
-        else if (depth == 0 && t.text == ":") {
-            // Rust's `Op::Deposit` is a path, not an entry.
-            auto colon = [&](int64_t j) { return tokens[size_t(j)].tok.tag == TokTag::Sym && tokens[size_t(j)].tok.text == ":"; };
-            if (colon(k + 1) || colon(k - 1)) return false;
-            return k > open + 1;
-        }
+        else if (depth == 0 && stop(t.text.str(), k)) return k;
     }
-    return false;
+    return -1;
+}
+
+bool Parser::items_are_pairs(int64_t open) const {
+    int64_t k = top_symbol(open, [](const std::string& t, int64_t) { return t == "," || t == "?" || t == ":"; });
+    if (k < 0 || tokens[size_t(k)].tok.text != ":") return false;
+    // Rust's `Op::Deposit` is a path, not an entry.
+    auto colon = [&](int64_t j) { return tokens[size_t(j)].tok.tag == TokTag::Sym && tokens[size_t(j)].tok.text == ":"; };
+    if (colon(k + 1) || colon(k - 1)) return false;
+    return k > open + 1;
+}
+
+// A `:` whose next token starts a format spec (`.2`, `>8`): `[x:.2 for x in xs]`
+// meant the text of each value, not a map entry.
+bool Parser::spec_after(int64_t colon) const {
+    if (size_t(colon + 1) >= tokens.size()) return false;
+    const Tok& t = tokens[size_t(colon + 1)].tok;
+    if (t.tag == TokTag::Sym) return t.text == "." || t.text == ">" || t.text == "<" || t.text == "^";
+    return t.tag == TokTag::Float && t.text.str().starts_with(".");
+}
+
+// The depth-0 `:` of the list opened at `open` that a format spec follows, or -1.
+int64_t Parser::spec_colon(int64_t open) const {
+    return top_symbol(open, [&](const std::string& t, int64_t k) { return t == ":" && spec_after(k); });
+}
+
+void Parser::spec_error(const std::string& rule, ast::Pos at) {
+    add_error(rule, at, "a format spec belongs in a text's hole",
+              "format the value as text: `\"{x:.2}\"`; a list's values are `[\"{x:.2}\" for x in xs]`");
+}
+
+OptExpr Parser::spec_in_list(int64_t colon, int64_t open) {
+    spec_error(rules::code(Rule::type_coll_2), tok_pos(colon));
+    if (auto close = matching(open)) i = *close + 1;
+    return std::nullopt;
 }
 
 OptExpr Parser::list_literal(ast::Pos pos) {
@@ -530,6 +570,7 @@ OptExpr Parser::list_literal(ast::Pos pos) {
             return std::nullopt;
         }
     }
+    if (int64_t c = spec_colon(open); c >= 0) return spec_in_list(c, open);
     // Swift's `["a": 1]` and `[:]`: a map, written in braces.
     if (at_sym(":") || (items_are_pairs(open))) {
         auto close = matching(open);
@@ -561,6 +602,7 @@ OptExpr Parser::list_literal(ast::Pos pos) {
         }
         if (!eat_sym(",")) break;
     }
+    if (at_sym(":") && spec_after(i)) return spec_in_list(i, open);
     if (!expect_sym("]", "`]` or `,` in the list", rules::code(Rule::type_coll_2))) return std::nullopt;
     return Expr{Expr::ListLit{items.take(), pos}};
 }

@@ -718,6 +718,11 @@ public:
     // width than the layout's.
     std::string body_indent(int64_t k) const;
     bool items_are_pairs(int64_t open) const;
+    int64_t spec_colon(int64_t open) const;
+    int64_t top_symbol(int64_t open, const std::function<bool(const std::string&, int64_t)>& stop) const;
+    bool spec_after(int64_t colon) const;
+    OptExpr spec_in_list(int64_t colon, int64_t open);
+    void spec_error(const std::string& rule, ast::Pos at);
     std::optional<Edits> ternary_edits(int64_t start, int64_t q) const;
     // Where the body of a function literal starting at token k begins (k
     // itself when none starts there), looked for before token limit.

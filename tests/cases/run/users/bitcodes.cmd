@@ -1,0 +1,1 @@
+run "../../../../bench/users/bitcodes.zyl" -- 40

@@ -1,0 +1,1 @@
+run "../../../../bench/users/chem.zyl" -- 4

@@ -1,0 +1,1 @@
+run "../../../../bench/users/countdown.zyl" -- 4

@@ -1,0 +1,1 @@
+run "../../../../bench/users/heldkarp.zyl" -- 10

@@ -1,0 +1,1 @@
+run "../../../../bench/users/minhash.zyl" -- 200

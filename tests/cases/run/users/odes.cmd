@@ -1,0 +1,1 @@
+run "../../../../bench/users/odes.zyl" -- 2

@@ -1,0 +1,1 @@
+run "../../../../bench/users/shline.zyl" -- 200

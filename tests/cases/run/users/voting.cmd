@@ -1,0 +1,1 @@
+run "../../../../bench/users/voting.zyl" -- 300
