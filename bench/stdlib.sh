@@ -10,7 +10,8 @@
 # megabytes line by line, whole (std.file's lines) and streamed from
 # standard input (io.read_line; Go's bufio.Scanner, Python's file iterator
 # for both); many lines built with `+=` and written; fs.walk of 20,000
-# files; hex, base64, SHA-256 and CRC-32 of 40 MB; dates as text; random
+# files; hex, base64, SHA-256 and CRC-32 of 40 MB; dates as text and read
+# back (`date.parse`, days past a month's end refused); random
 # numbers (ints of two spans, floats, a shuffle, picks); text built by `+=`
 # and `join`, format specs, `repeat`, `replace` and `split` then `join`;
 # sorts of 5M ints, floats and 1M tuples, a sort by key (stability
@@ -44,7 +45,7 @@ count_of() {
 	case "$1" in
 	ftoa) echo 2000000 ;;
 	itoa | write) echo 3000000 ;;
-	date) echo 2000000 ;;
+	date | dparse) echo 2000000 ;;
 	random) echo 10000000 ;;
 	randx | sortn) echo 5000000 ;;
 	jsonw) echo 200000 ;;
@@ -53,7 +54,7 @@ count_of() {
 	esac
 }
 
-parts="${*:-parse ftoa fmt itoa sortstr sortrec maps sets text lines stdin write walk codec date random randx textb sortn jsonw files}"
+parts="${*:-parse ftoa fmt itoa sortstr sortrec maps sets text lines stdin write walk codec date dparse random randx textb sortn jsonw files}"
 printf '%-8s %8s %8s %7s %9s %9s %7s %8s %7s\n' part zyl_s go_s zyl/go zyl_KB go_KB mem/go py_s zyl/py
 for p in $parts; do
 	n="$(count_of "$p")"

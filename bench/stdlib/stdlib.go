@@ -583,6 +583,26 @@ func part(name, dir string, n int) {
 			}
 		}
 		fmt.Printf("files %d %d %d %d\n", nb, lines, exts, outs)
+	case "dparse":
+		total, bad := 0, 0
+		epoch := time.Date(1970, 1, 1, 0, 0, 0, 0, time.UTC)
+		for i := 0; i < n; i++ {
+			d := epoch.AddDate(0, 0, i*7919%2900000-700000)
+			t := d.Format("2006-01-02")
+			if i%16 == 0 {
+				if e, err := time.Parse("2006-01-02", t[:8]+"31"); err == nil {
+					total += e.Day()
+				} else {
+					bad++
+				}
+			}
+			back, err := time.Parse("2006-01-02", t)
+			if err != nil {
+				continue
+			}
+			total += int(back.Unix()/86400)%1000 + back.YearDay()
+		}
+		fmt.Printf("dparse %d %d\n", total, bad)
 	case "random":
 		r := rand.New(rand.NewSource(42))
 		counts := make([]int, 10)

@@ -278,6 +278,19 @@ def part(name, d, n):
         for i in range(n // 100):
             outs += len(subprocess.run(["echo", "run", str(i)], capture_output=True).stdout)
         print("files %d %d %d %d" % (nb, lines, exts, outs))
+    elif name == "dparse":
+        total, bad = 0, 0
+        for i in range(n):
+            d = datetime.date.fromordinal(719163 + i * 7919 % 2900000 - 700000)
+            t = d.isoformat()
+            if i % 16 == 0:
+                try:
+                    total += datetime.date.fromisoformat(t[:8] + "31").day
+                except ValueError:
+                    bad += 1
+            back = datetime.date.fromisoformat(t)
+            total += tmod(back.toordinal() - 719163, 1000) + back.timetuple().tm_yday
+        print("dparse %d %d" % (total, bad))
     elif name == "random":
         r = random.Random(42)
         counts = [0] * 10
