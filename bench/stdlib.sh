@@ -10,8 +10,14 @@
 # megabytes line by line, whole (std.file's lines) and streamed from
 # standard input (io.read_line; Go's bufio.Scanner, Python's file iterator
 # for both); many lines built with `+=` and written; fs.walk of 20,000
-# files; hex, base64, SHA-256 and CRC-32 of 40 MB; dates as text; random
-# numbers. Rounds interleaved (zyl, Go, Python), best of ROUNDS wall time
+# files; hex, base64, SHA-256 and CRC-32 of 40 MB; dates as text and read
+# back (`date.parse`, days past a month's end refused); random
+# numbers (ints of two spans, floats, a shuffle, picks); text built by `+=`
+# and `join`, format specs, `repeat`, `replace` and `split` then `join`;
+# sorts of 5M ints, floats and 1M tuples, a sort by key (stability
+# checked), distinct elements, `reversed`, a binary search; JSON and CSV
+# written from records and read back; 10,000 small files written, walked
+# and read, paths taken apart, 100 runs of a command. Rounds interleaved (zyl, Go, Python), best of ROUNDS wall time
 # and the peak of that run; `!` marks zyl slower than Go or above 1.5x its
 # peak. CALLGRIND=1 adds zyl's instructions (one run, ZYL_THREADS=1).
 # Usage: bench/stdlib.sh [ZYL_EXE] [PART...]; env ROUNDS (3), NUMS
@@ -39,13 +45,16 @@ count_of() {
 	case "$1" in
 	ftoa) echo 2000000 ;;
 	itoa | write) echo 3000000 ;;
-	date) echo 2000000 ;;
+	date | dparse) echo 2000000 ;;
 	random) echo 10000000 ;;
+	randx | sortn) echo 5000000 ;;
+	jsonw) echo 200000 ;;
+	files) echo 10000 ;;
 	*) echo 1000000 ;;
 	esac
 }
 
-parts="${*:-parse ftoa fmt itoa sortstr sortrec maps sets text lines stdin write walk codec date random}"
+parts="${*:-parse ftoa fmt itoa sortstr sortrec maps sets text lines stdin write walk codec date dparse random randx textb sortn jsonw files}"
 printf '%-8s %8s %8s %7s %9s %9s %7s %8s %7s\n' part zyl_s go_s zyl/go zyl_KB go_KB mem/go py_s zyl/py
 for p in $parts; do
 	n="$(count_of "$p")"

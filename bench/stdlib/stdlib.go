@@ -3,6 +3,9 @@ package main
 
 import (
 	"crypto/sha256"
+	"encoding/csv"
+	"encoding/json"
+	"os/exec"
 	"encoding/base64"
 	"encoding/hex"
 	"fmt"
@@ -31,6 +34,30 @@ type Key struct {
 }
 
 type pair struct{ a, b int }
+
+type Row struct {
+	ID    int      `json:"id"`
+	Name  string   `json:"name"`
+	Score float64  `json:"score"`
+	Tags  []string `json:"tags"`
+}
+
+// commas groups an int's digits by three, as `{n:,}` does.
+func commas(v int) string {
+	t := strconv.Itoa(v)
+	sign := ""
+	if t[0] == '-' {
+		sign, t = "-", t[1:]
+	}
+	var b strings.Builder
+	for i, c := range t {
+		if i > 0 && (len(t)-i)%3 == 0 {
+			b.WriteByte(',')
+		}
+		b.WriteRune(c)
+	}
+	return sign + b.String()
+}
 
 func lcg(s int) int { return (s*1103515245 + 12345) % 2147483648 }
 
@@ -370,6 +397,212 @@ func part(name, dir string, n int) {
 			last = t
 		}
 		fmt.Printf("date %d %s\n", total, last)
+	case "randx":
+		r := rand.New(rand.NewSource(7))
+		dice := make([]int, 6)
+		wide := make([]int, 10)
+		fl := make([]int, 4)
+		for i := 0; i < n; i++ {
+			dice[r.Intn(6)]++
+			wide[r.Intn(1000000)/100000]++
+			fl[int(r.Float64()*4.0)]++
+		}
+		even := true
+		for _, c := range dice {
+			if c < n/6-n/100 || c > n/6+n/100 {
+				even = false
+			}
+		}
+		for _, c := range wide {
+			if c < n/10-n/100 || c > n/10+n/100 {
+				even = false
+			}
+		}
+		for _, c := range fl {
+			if c < n/4-n/100 || c > n/4+n/100 {
+				even = false
+			}
+		}
+		m := n / 5
+		xs := make([]int, m)
+		for i := range xs {
+			xs[i] = i
+		}
+		r.Shuffle(m, func(i, j int) { xs[i], xs[j] = xs[j], xs[i] })
+		moved := 0
+		for i := 0; i < m; i++ {
+			if xs[i] != i {
+				moved++
+			}
+		}
+		picks := 0
+		for i := 0; i < m; i++ {
+			picks += xs[r.Intn(len(xs))] % 2
+		}
+		sort.Ints(xs)
+		perm := true
+		for i := 0; i < m; i++ {
+			if xs[i] != i {
+				perm = false
+			}
+		}
+		fmt.Printf("randx even %v perm %v moved %v picks %v\n", even, perm, moved > m/2, picks > m/3 && picks < m*2/3)
+	case "textb":
+		var acc strings.Builder
+		for i := 0; i < n; i++ {
+			acc.WriteString(strconv.Itoa(i) + ",")
+		}
+		parts := make([]string, 0)
+		for i := 0; i < n; i++ {
+			parts = append(parts, "p"+strconv.Itoa(i%977))
+		}
+		joined := strings.Join(parts, ",")
+		nb, s := 0, 3
+		for i := 0; i < n; i++ {
+			s = lcg(s)
+			f := float64(s-1073741824) / 4096.0
+			t := fmt.Sprintf("%.3f|%12d|%08x|%-9d|%s", f, s, s, i, commas(i))
+			nb += len(t)
+			if i%(n/3) == 0 {
+				fmt.Println(t)
+			}
+		}
+		rep := strings.Repeat("ab-", n)
+		r1 := strings.ReplaceAll(joined, ",", ";;")
+		r2 := strings.ReplaceAll(rep, "b-a", "X")
+		back := strings.Join(strings.Split(joined, ","), "|")
+		a := acc.String()
+		words := strings.Split(a, ",")
+		fmt.Printf("textb %d %d %d %d %d %d %d %d\n", len(a), len(joined), nb, len(rep), len(r1), len(r2), len(back), len(words))
+	case "sortn":
+		s := 23
+		ints := make([]int, 0)
+		fls := make([]float64, 0)
+		for i := 0; i < n; i++ {
+			s = lcg(s)
+			ints = append(ints, s%1000000-500000)
+			fls = append(fls, float64(s-1073741824)/7.0)
+		}
+		sort.Ints(ints)
+		sort.Float64s(fls)
+		tups := make([]pair, 0)
+		for i := 0; i < n/5; i++ {
+			s = lcg(s)
+			tups = append(tups, pair{s % 1000, i})
+		}
+		sort.Slice(tups, func(i, j int) bool {
+			if tups[i].a != tups[j].a {
+				return tups[i].a < tups[j].a
+			}
+			return tups[i].b < tups[j].b
+		})
+		byKey := append([]int(nil), ints...)
+		sort.SliceStable(byKey, func(i, j int) bool { return byKey[i]%1000 < byKey[j]%1000 })
+		rev := make([]int, len(byKey))
+		for i, v := range byKey {
+			rev[len(byKey)-1-i] = v
+		}
+		distinct := map[int]bool{}
+		for _, v := range ints {
+			distinct[v] = true
+		}
+		found := 0
+		for k := 0; k < n/5; k++ {
+			probe := k*5 - 500000
+			lo, hi := 0, len(ints)
+			for lo < hi {
+				mid := (lo + hi) / 2
+				if ints[mid] < probe {
+					lo = mid + 1
+				} else {
+					hi = mid
+				}
+			}
+			if lo < len(ints) && ints[lo] == probe {
+				found++
+			}
+		}
+		stable := true
+		for i := 1; i < len(byKey); i++ {
+			if byKey[i-1]%1000 == byKey[i]%1000 && byKey[i-1] > byKey[i] {
+				stable = false
+			}
+		}
+		fmt.Printf("sortn %d %d %d %s %s %s (%d, %d) (%d, %d) %d %d %d %d %v\n", ints[0], ints[n/2], ints[n-1],
+			ftext(fls[0]), ftext(fls[n/2]), ftext(fls[n-1]), tups[0].a, tups[0].b, tups[n/10].a, tups[n/10].b,
+			byKey[n/3], rev[0], len(distinct), found, stable)
+	case "jsonw":
+		rows := make([]Row, 0)
+		for i := 0; i < n; i++ {
+			rows = append(rows, Row{i, fmt.Sprintf("name \"%d\" ü", i%97), float64(i%1000) * 0.25, []string{"t" + strconv.Itoa(i%7), "x"}})
+		}
+		doc, _ := json.Marshal(rows)
+		var back []map[string]any
+		json.Unmarshal(doc, &back)
+		sum := 0
+		for i := 0; i < n/10; i++ {
+			sum += int(back[i*10]["id"].(float64))
+		}
+		var sb strings.Builder
+		w := csv.NewWriter(&sb)
+		w.UseCRLF = true
+		for _, r := range rows {
+			w.Write([]string{strconv.Itoa(r.ID), r.Name, ftext(r.Score), strings.Join(r.Tags, ";")})
+		}
+		w.Flush()
+		text := sb.String()
+		fmt.Printf("jsonw %d %d %d %d\n", len(doc), sum, len(text), strings.Count(text, "\n"))
+	case "files":
+		os.MkdirAll(dir+"/small", 0o755)
+		for i := 0; i < n; i++ {
+			os.WriteFile(fmt.Sprintf("%s/small/f%d-%d.txt", dir, i%100, i), []byte(fmt.Sprintf("file %d\nline two %d\n", i, i*3)), 0o644)
+		}
+		nb, lines, exts := 0, 0, 0
+		filepath.WalkDir(dir+"/small", func(p string, d os.DirEntry, err error) error {
+			if err != nil || d.IsDir() {
+				return nil
+			}
+			b, err := os.ReadFile(p)
+			if err != nil {
+				return nil
+			}
+			t := string(b)
+			nb += len(t)
+			lines += len(strings.Split(strings.TrimSuffix(t, "\n"), "\n"))
+			base := filepath.Base(p)
+			if filepath.Ext(p) == ".txt" && strings.HasPrefix(strings.TrimSuffix(base, filepath.Ext(base)), "f") {
+				exts += len(filepath.Join(filepath.Dir(p), "x"))
+			}
+			return nil
+		})
+		outs := 0
+		for i := 0; i < n/100; i++ {
+			o, err := exec.Command("echo", "run", strconv.Itoa(i)).Output()
+			if err == nil {
+				outs += len(o)
+			}
+		}
+		fmt.Printf("files %d %d %d %d\n", nb, lines, exts, outs)
+	case "dparse":
+		total, bad := 0, 0
+		epoch := time.Date(1970, 1, 1, 0, 0, 0, 0, time.UTC)
+		for i := 0; i < n; i++ {
+			d := epoch.AddDate(0, 0, i*7919%2900000-700000)
+			t := d.Format("2006-01-02")
+			if i%16 == 0 {
+				if e, err := time.Parse("2006-01-02", t[:8]+"31"); err == nil {
+					total += e.Day()
+				} else {
+					bad++
+				}
+			}
+			back, err := time.Parse("2006-01-02", t)
+			if err != nil {
+				continue
+			}
+			total += int(back.Unix()/86400)%1000 + back.YearDay()
+		}
+		fmt.Printf("dparse %d %d\n", total, bad)
 	case "random":
 		r := rand.New(rand.NewSource(42))
 		counts := make([]int, 10)

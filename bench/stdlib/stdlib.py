@@ -1,5 +1,5 @@
 # The Python twin of stdlib.zyl: the same parts, the same bytes out.
-import base64, binascii, datetime, hashlib, os, random, sys, zlib
+import base64, binascii, csv, datetime, hashlib, io, json, os, random, subprocess, sys, zlib
 
 
 def lcg(s):
@@ -13,6 +13,12 @@ def float_of(s):
         p *= 10.0
     f = m / p if s % 2 == 0 else m * p
     return -f if s % 3 == 0 else f
+
+
+def tmod(a, b):
+    # zyl's and Go's `%`: the sign of the dividend.
+    r = abs(a) % b
+    return -r if a < 0 else r
 
 
 def read_lines(p):
@@ -175,6 +181,116 @@ def part(name, d, n):
             total += len(t) + len(dt.isoformat())
             last = t
         print("date %d %s" % (total, last))
+    elif name == "randx":
+        r = random.Random(7)
+        dice, wide, fl = [0] * 6, [0] * 10, [0] * 4
+        for _ in range(n):
+            dice[r.randint(1, 6) - 1] += 1
+            wide[r.randint(0, 999999) // 100000] += 1
+            fl[int(r.random() * 4.0)] += 1
+        even = all(n // 6 - n // 100 <= c <= n // 6 + n // 100 for c in dice)
+        even = even and all(n // 10 - n // 100 <= c <= n // 10 + n // 100 for c in wide)
+        even = even and all(n // 4 - n // 100 <= c <= n // 4 + n // 100 for c in fl)
+        m = n // 5
+        xs = list(range(m))
+        r.shuffle(xs)
+        moved = sum(1 for i in range(m) if xs[i] != i)
+        picks = sum(r.choice(xs) % 2 for _ in range(m))
+        xs.sort()
+        perm = xs == list(range(m))
+        t = lambda b: str(b).lower()
+        print("randx even %s perm %s moved %s picks %s" % (t(even), t(perm), t(moved > m // 2), t(m // 3 < picks < m * 2 // 3)))
+    elif name == "textb":
+        acc = ""
+        for i in range(n):
+            acc += "%d," % i
+        joined = ",".join(["p%d" % (i % 977) for i in range(n)])
+        nb, s = 0, 3
+        for i in range(n):
+            s = lcg(s)
+            f = (s - 1073741824) / 4096.0
+            t = "%.3f|%12d|%08x|%-9d|%s" % (f, s, s, i, format(i, ","))
+            nb += len(t)
+            if i % (n // 3) == 0:
+                print(t)
+        rep = "ab-" * n
+        r1 = joined.replace(",", ";;")
+        r2 = rep.replace("b-a", "X")
+        back = "|".join(joined.split(","))
+        words = acc.split(",")
+        print("textb %d %d %d %d %d %d %d %d" % (len(acc), len(joined), nb, len(rep), len(r1), len(r2), len(back), len(words)))
+    elif name == "sortn":
+        s, ints, fls = 23, [], []
+        for i in range(n):
+            s = lcg(s)
+            ints.append(s % 1000000 - 500000)
+            fls.append((s - 1073741824) / 7.0)
+        ints.sort()
+        fls.sort()
+        tups = []
+        for i in range(n // 5):
+            s = lcg(s)
+            tups.append((s % 1000, i))
+        tups.sort()
+        by_key = sorted(ints, key=lambda x: tmod(x, 1000))
+        rev = by_key[::-1]
+        distinct = len(set(ints))
+        import bisect
+        found = 0
+        for k in range(n // 5):
+            probe = k * 5 - 500000
+            lo = bisect.bisect_left(ints, probe)
+            if lo < len(ints) and ints[lo] == probe:
+                found += 1
+        stable = all(not (tmod(by_key[i - 1], 1000) == tmod(by_key[i], 1000) and by_key[i - 1] > by_key[i]) for i in range(1, len(by_key)))
+        print("sortn %d %d %d %r %r %r (%d, %d) (%d, %d) %d %d %d %d %s" % (ints[0], ints[n // 2], ints[n - 1], fls[0], fls[n // 2], fls[n - 1],
+              tups[0][0], tups[0][1], tups[n // 10][0], tups[n // 10][1], by_key[n // 3], rev[0], distinct, found, str(stable).lower()))
+    elif name == "jsonw":
+        rows = [{"id": i, "name": "name \"%d\" ü" % (i % 97), "score": (i % 1000) * 0.25, "tags": ["t%d" % (i % 7), "x"]} for i in range(n)]
+        # JSON numbers as zyl and Go write them: a whole float without ".0".
+        doc = json.dumps([dict(r, score=int(r["score"]) if r["score"].is_integer() else r["score"]) for r in rows],
+                         separators=(",", ":"), ensure_ascii=False)
+        back = json.loads(doc)
+        total = sum(back[i * 10]["id"] for i in range(n // 10))
+        out = io.StringIO()
+        w = csv.writer(out, lineterminator="\r\n")
+        for r in rows:
+            w.writerow([str(r["id"]), r["name"], repr(r["score"]), ";".join(r["tags"])])
+        text = out.getvalue()
+        print("jsonw %d %d %d %d" % (len(doc.encode()), total, len(text.encode()), len(text.splitlines())))
+    elif name == "files":
+        os.makedirs(d + "/small", exist_ok=True)
+        for i in range(n):
+            with open("%s/small/f%d-%d.txt" % (d, i % 100, i), "w") as f:
+                f.write("file %d\nline two %d\n" % (i, i * 3))
+        nb, lines, exts = 0, 0, 0
+        for root, dirs, files in os.walk(d + "/small"):
+            for fn in files:
+                p = os.path.join(root, fn)
+                with open(p, encoding="utf-8") as f:
+                    t = f.read()
+                nb += len(t.encode())
+                lines += len(t.splitlines())
+                base = os.path.basename(p)
+                if os.path.splitext(p)[1] == ".txt" and os.path.splitext(base)[0].startswith("f"):
+                    exts += len(os.path.join(os.path.dirname(p), "x"))
+        outs = 0
+        for i in range(n // 100):
+            outs += len(subprocess.run(["echo", "run", str(i)], capture_output=True).stdout)
+        print("files %d %d %d %d" % (nb, lines, exts, outs))
+    elif name == "dparse":
+        total, bad = 0, 0
+        for i in range(n):
+            d = datetime.date.fromordinal(719163 + i * 7919 % 2900000 - 700000)
+            t = d.isoformat()
+            if i % 16 == 0:
+                try:
+                    total += datetime.date.fromisoformat(t[:8] + "31").day
+                except ValueError:
+                    bad += 1
+            back = datetime.date.fromisoformat(t)
+            total += tmod(back.toordinal() - 719163, 1000) + back.timetuple().tm_yday
+        print("dparse %d %d" % (total, bad))
     elif name == "random":
         r = random.Random(42)
         counts = [0] * 10

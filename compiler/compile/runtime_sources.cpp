@@ -479,6 +479,12 @@ const char* const BAKED_PARSE_SHORT = "true # BAKED_PARSE_SHORT";
 const char* const BAKED_FLOAT_QUICK = "true # BAKED_FLOAT_QUICK";
 const char* const BAKED_ANY_TWO = "true # BAKED_ANY_TWO";
 const char* const BAKED_RAND_MASK = "true # BAKED_RAND_MASK";
+// random.int and random.float of the one thread keep the state in a register.
+const char* const BAKED_RAND_FAST = "true # BAKED_RAND_FAST";
+// A whole file's read asks its size of one fstat, not two seeks.
+const char* const BAKED_READ_STAT = "true # BAKED_READ_STAT";
+// A list of whole numbers sorts in place by its bytes from the highest.
+const char* const BAKED_FLAG_SORT = "true # BAKED_FLAG_SORT";
 // An allocation's fast path looks only at the poll word's bits the slow
 // path serves (the limits' count, the collector's stop).
 const char* const BAKED_ALLOC_POLL = "8589934591 # BAKED_ALLOC_POLL";
@@ -941,6 +947,9 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("floatquick")) texts.back() = text::replace_all(texts.back(), BAKED_FLOAT_QUICK, "false");
         if (settings.off("anytwo")) texts.back() = text::replace_all(texts.back(), BAKED_ANY_TWO, "false");
         if (settings.off("randmask")) texts.back() = text::replace_all(texts.back(), BAKED_RAND_MASK, "false");
+        if (settings.off("randfast")) texts.back() = text::replace_all(texts.back(), BAKED_RAND_FAST, "false");
+        if (settings.off("readstat")) texts.back() = text::replace_all(texts.back(), BAKED_READ_STAT, "false");
+        if (settings.off("flagsort")) texts.back() = text::replace_all(texts.back(), BAKED_FLAG_SORT, "false");
         if (settings.off("allocpoll")) texts.back() = text::replace_all(texts.back(), BAKED_ALLOC_POLL, "-1");
         if (settings.off("freecredit")) texts.back() = text::replace_all(texts.back(), BAKED_FREE_CREDIT, "false");
         if (settings.off("shorthash")) texts.back() = text::replace_all(texts.back(), BAKED_SHORT_HASH, "false");
