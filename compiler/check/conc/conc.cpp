@@ -111,7 +111,21 @@ Ty conc_constructor(Checker& ck, const std::string& n, const std::vector<ast::Ty
     std::vector<Ty> params;
     if (n == "Channel") params = {Ty::of(K::Int)};
     else if (n == "Mutex" || n == "Atomic") params = {elem};
-    check_call(ck, n, plain_sig(std::nullopt, params, Ty::of(K::Unit)), {}, args, nullptr, at, std::nullopt);
+    // The call's help would show the parameter's type alone, `Channel(int)`,
+    // which reads as the element type where the capacity is missing.
+    const bool labelled = std::any_of(args.begin(), args.end(), [](const ast::Arg& a) { return a.label.has_value(); });
+    if (!params.empty() && args.size() != params.size() && !labelled) {
+        args_only(ck, args);
+        std::string shown = n + "[" + ck.show(elem) + "]";
+        shown.erase(std::remove(shown.begin(), shown.end(), '`'), shown.end());
+        ck.err_help(Rule::expr_call_1, at,
+                    "`" + n + "` takes 1 argument, but " + was_were(int64_t(args.size())) + " given",
+                    n == "Channel" ? "the argument is the channel's capacity, how many values it holds unreceived: "
+                                     "write e.g. `" + shown + "(8)`"
+                                   : "the argument is the value it holds: write e.g. `" + shown + "(value)`");
+    } else {
+        check_call(ck, n, plain_sig(std::nullopt, params, Ty::of(K::Unit)), {}, args, nullptr, at, std::nullopt);
+    }
     if (n == "Mutex" && args.size() == 1 && is_unique(ck, elem)) take(ck, args[0].value, Rule::own_uniq_2);
     if (n == "Channel" && args.size() == 1) refuse_literal_capacity(ck, args[0].value);
     Ty c = Ty::wrap(K::Conc, elem);
