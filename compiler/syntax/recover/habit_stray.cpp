@@ -822,12 +822,17 @@ bool Parser::stray_after_statement(int64_t start) {
         const std::string& w = tokens[k].tok.text;
         return (w[0] >= 'A' && w[0] <= 'Z') || std::any_of(std::begin(words), std::end(words), [&](const char* x) { return w == x; });
     };
+    // `mut n: int = 5` as well, after its `mut`.
+    const bool muted = first.tok.tag == TokTag::Kw && first.tok.text == "mut" && start + 1 < n &&
+                       tokens[start + 1].tok.tag == TokTag::Ident;
+    const Token& named = muted ? tokens[start + 1] : first;
+    const int64_t nstart = muted ? start + 1 : start;
     bool spaced = false;
-    if (first.tok.tag == TokTag::Ident && k0 == start + 1 && type_word(k0))
+    if (named.tok.tag == TokTag::Ident && k0 == nstart + 1 && type_word(k0))
         for (int64_t k = k0; k < n && !line_end(tokens[k]) && !spaced; k++)
             spaced = sym_is(tokens[k], "=") || sym_is(tokens[k], ":=");
-    if (first.tok.tag == TokTag::Ident && (cur == ":" || spaced) && k0 == start + 1) {
-        const std::string& name = first.tok.text;
+    if (named.tok.tag == TokTag::Ident && (cur == ":" || spaced) && k0 == nstart + 1) {
+        const std::string& name = named.tok.text;
         // The type's first token: after the colon, or the word after the name.
         int64_t ty0 = spaced ? k0 : k0 + 1;
         int64_t eq = -1;
@@ -902,10 +907,10 @@ bool Parser::stray_after_statement(int64_t start) {
             help = "a value that is absent at first is `none`: write `mut " + name +
                    " := none`, and the first assignment to it fixes its type (`T?`)";
         else if (eq < 0 || empty || evident)
-            help = "write `" + name + " := value`; the type is inferred. An empty collection names its type in the "
+            help = std::string("write `") + (muted ? "mut " : "") + name + " := value`; the type is inferred. An empty collection names its type in the "
                    "value: `List[int]()`";
         else
-            help = "write `" + name + " := value`; the type is then the value's own, which may not be `" + shown +
+            help = std::string("write `") + (muted ? "mut " : "") + name + " := value`; the type is then the value's own, which may not be `" + shown +
                    "`" +
                    (text::starts_with(written, "List[any") ? ": a list of `any` values starts as `" + shown +
                                                          "()` and grows with `push`"
@@ -916,19 +921,19 @@ bool Parser::stray_after_statement(int64_t start) {
             add_error(rules::code(Rule::lex_stmt_1), pos, "expected end of line after the statement, found " + found_text(tokens[k0].tok),
                       "a binding names no type: " + help, "");
         else
-            add_error(rules::code(Rule::expr_bind_1), first.pos,
+            add_error(rules::code(Rule::expr_bind_1), named.pos,
                       eq >= 0 ? "`" + name + "` is declared with a type annotation, which a binding doesn't take"
                               : "`" + name + "` is declared with a type and no value: a binding takes a value",
                       help, "");
         if (absent || !trait.empty() || (spaced && empty)) {
         } else if (empty) {
-            attach("declare it with `:=` and the type as a constructor", {fix::empty_decl_fix(first.pos)});
+            attach("declare it with `:=` and the type as a constructor", {fix::empty_decl_fix(named.pos)});
         } else if (eq >= 0) {
             // A value of another evident type than the one written would
             // change what the name holds (`n: int? = 3`, `s: str = 5`): no
             // fix then, since `zyl fix` applies what it is given.
             ast::Pos ep = tokens[eq].pos;
-            ast::Pos from = spaced ? ast::Pos{first.pos.line, first.pos.col + int64_t(text::char_count(name))} : pos;
+            ast::Pos from = spaced ? ast::Pos{named.pos.line, named.pos.col + int64_t(text::char_count(name))} : pos;
             fix::Edit colon = fix::span(from, ast::Pos{ep.line, ep.col + int64_t(tokens[eq].tok.text.size())}, " :=");
             auto objects = spaced ? std::nullopt : object_literals(tokens, eq + 1, end_of_line(tokens, eq + 1), written);
             if (evident) {
@@ -959,8 +964,8 @@ bool Parser::stray_after_statement(int64_t start) {
                 attach("declare it with `:=` and let the value give the type", {colon});
             // A name changed further on is `mut` at once: the check that
             // would ask for it later waits for every syntax error to go.
-            if (diags.back().fixed && (diags.back().pos == first.pos || diags.back().pos == pos) && assigned_later(start))
-                diags.back().edits.insert(diags.back().edits.begin(), fix::insert(first.pos, "mut "));
+            if (diags.back().fixed && (diags.back().pos == named.pos || diags.back().pos == pos) && !muted && assigned_later(start))
+                diags.back().edits.insert(diags.back().edits.begin(), fix::insert(named.pos, "mut "));
         }
         return true;
     }
