@@ -16,6 +16,7 @@
 #include "check/late/lateext.hpp"
 #include "check/own/ownership.hpp"
 #include "check/types/types.hpp"
+#include "host/near.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
 
@@ -465,15 +466,20 @@ namespace {
 // are the fields of structs of the program (the expected one, if any), the
 // others having defaults. Those structs' indexes; none when a key is no
 // such name.
-// The keys when each is a bare name that names nothing, no two alike.
+// The keys when each is a bare name that names nothing, no two alike, and
+// none a slip of a local's name (`{nmae: 1}` beside `name`), which the
+// unknown name's report suggests.
 std::optional<std::vector<std::string>> bare_keys(Checker& c, const std::vector<ast::MapEntry>& entries) {
     if (entries.empty()) return std::nullopt;
+    std::vector<std::string> near;
+    for (const auto& l : c.locals) near.push_back(l.name);
     std::vector<std::string> keys;
     for (const auto& en : entries) {
         const auto* n = std::get_if<ast::Expr::Name>(&en.key.v);
         if (!n || c.local(n->name) || c.const_ids.find(n->name) || c.fns.find(n->name) || c.type_defs.find(n->name))
             return std::nullopt;
         if (std::find(keys.begin(), keys.end(), n->name) != keys.end()) return std::nullopt;
+        if (text::suggest(n->name, near)) return std::nullopt;
         keys.push_back(n->name);
     }
     return keys;
