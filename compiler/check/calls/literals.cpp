@@ -467,9 +467,9 @@ namespace {
 // others having defaults. Those structs' indexes; none when a key is no
 // such name.
 // The keys when each is a bare name that names nothing, no two alike, and
-// none a slip of a local's name (`{nmae: 1}` beside `name`), which the
-// unknown name's report suggests.
-std::optional<std::vector<std::string>> bare_keys(Checker& c, const std::vector<ast::MapEntry>& entries) {
+// (with `slips` false) none a slip of a local's name (`{nmae: 1}` beside
+// `name`), which the unknown name's report suggests.
+std::optional<std::vector<std::string>> bare_keys(Checker& c, const std::vector<ast::MapEntry>& entries, bool slips) {
     if (entries.empty()) return std::nullopt;
     std::vector<std::string> near;
     for (const auto& l : c.locals) near.push_back(l.name);
@@ -479,7 +479,7 @@ std::optional<std::vector<std::string>> bare_keys(Checker& c, const std::vector<
         if (!n || c.local(n->name) || c.const_ids.find(n->name) || c.fns.find(n->name) || c.type_defs.find(n->name))
             return std::nullopt;
         if (std::find(keys.begin(), keys.end(), n->name) != keys.end()) return std::nullopt;
-        if (text::suggest(n->name, near)) return std::nullopt;
+        if (!slips && text::suggest(n->name, near)) return std::nullopt;
         keys.push_back(n->name);
     }
     return keys;
@@ -487,7 +487,8 @@ std::optional<std::vector<std::string>> bare_keys(Checker& c, const std::vector<
 
 std::optional<std::vector<int64_t>> object_structs(Checker& c, const std::vector<ast::MapEntry>& entries, const Ty& want) {
     if (!(want.is(K::Unknown) || want.is(K::Struct))) return std::nullopt;
-    auto bare = bare_keys(c, entries);
+    // The fields of a struct are what the keys name, however near a local.
+    auto bare = bare_keys(c, entries, true);
     if (!bare) return std::nullopt;
     const std::vector<std::string>& keys = *bare;
     std::vector<int64_t> found;
@@ -535,8 +536,8 @@ Ty map_literal(Checker& c, const std::vector<ast::MapEntry>& entries, ast::Pos a
         }
         return Ty::indexed(K::Struct, *s);
     }
-    if ((structs && structs->empty() && h.is(K::Unknown)) ||
-        (h.is(K::MapOf) && h.args[0].is(K::Str) && bare_keys(c, entries))) {
+    if (((structs && structs->empty() && h.is(K::Unknown)) || (h.is(K::MapOf) && h.args[0].is(K::Str))) &&
+        bare_keys(c, entries, false)) {
         // Every key is a bare name that names nothing: the object literal of
         // JavaScript, which zyl writes as a map of quoted keys or as a record.
         std::vector<fix::Edit> edits;
