@@ -471,6 +471,19 @@ bool Parser::stray_after_statement(int64_t start) {
     const Token& before = tokens[k0 - 1];
     auto tok_is_ident = [&](int64_t k) { return k >= 0 && k < n && tokens[k].tok.tag == TokTag::Ident; };
 
+    // Kotlin's `val s = when (x) {`: the value is a `match`, as a statement's
+    // `when` is (habit_stmts.cpp); the arms' rewriting is left to the user.
+    if (cur == "{")
+        for (int64_t k = start + 1; k + 1 < k0; ++k)
+            if ((sym_is(tokens[k - 1], ":=") || sym_is(tokens[k - 1], "=")) && tok_is_ident(k) &&
+                tokens[k].tok.text == "when" && sym_is(tokens[k + 1], "(")) {
+                add_error(rules::code(Rule::gram_foreign_1), tokens[k].pos, "ZYL has no `when`",
+                          "`when (x)` is `match x`, an expression too: `s := match x` with one `value => result` arm a "
+                          "line below it (`a | b =>` for several values, `_ =>` for `else`), and no braces",
+                          "");
+                return true;
+            }
+
     // C's chained assignment `a = b = 0`: `b` first, then `a` from it, each
     // on its own line.
     if (cur == "=" && k0 == start + 3 && tok_is_ident(start) && sym_is(tokens[start + 1], "=") && tok_is_ident(start + 2)) {
@@ -1099,7 +1112,9 @@ bool Parser::stray_after_statement(int64_t start) {
 bool Parser::struct_braces(int64_t k0) {
     ast::Pos pos = tok_pos(k0);
     add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL builds a struct with parentheses, not braces",
-              "write `Point(x: 1, y: 2)`: the name, then `field: value` pairs in parentheses", "");
+              "write `" + tokens[k0 - 1].tok.text.str() + "(field: value, ...)`: the name, then `field: value` pairs "
+              "in parentheses",
+              "");
     if (auto close = matching(k0)) {
         ast::Pos cp = tokens[*close].pos;
         // `P { x: 1 }` becomes `P(x: 1)`: the blanks inside and before go
