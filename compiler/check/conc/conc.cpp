@@ -348,7 +348,7 @@ void group_add(Checker& c, const ast::Expr& v, const Ty& elem) {
 }
 
 Ty conc_method(Checker& c, const std::string& k, const Ty& inner, const std::string& n, ast::Pos at,
-                        std::vector<ast::Arg> args) {
+                        std::vector<ast::Arg> args, const std::optional<Ty>& want) {
     if (k == "Atomic" && !args.empty() && args.back().label && args.back().label->name == "order") {
         atomic_order(c, n, args.back());
         args.pop_back();
@@ -426,12 +426,16 @@ Ty conc_method(Checker& c, const std::string& k, const Ty& inner, const std::str
             {"receive", "recv", 0, true}, {"Receive", "recv", 0, true}, {"take", "recv", 0, true},
             {"put", "send", 1, true},     {"Send", "send", 1, true},    {"get", "recv", 0, false},
             {"push", "send", 1, false},   {"recv_timeout", "recv_for", 1, false}};
+        // `recv` gives an optional, which a place wanting the element (Java's
+        // `sum += q.take()`) doesn't take: there the rename is offered.
+        const bool optional_fits = !want || want->is(K::Opt) || want->is(K::Unknown);
         for (const auto& r : same)
             if (k == "Channel" && n == r.from && args.size() == r.argc) {
                 Diag& d = c.diags.back();
                 std::string title = std::string("write `") + r.to + "`";
                 fix::Edit e = fix::replace(at, n, r.to);
-                d = r.sure ? d.with_sure_fix(title, {e}) : d.with_fix(title, {e});
+                const bool sure = r.sure && (std::string(r.to) != "recv" || optional_fits);
+                d = sure ? d.with_sure_fix(title, {e}) : d.with_fix(title, {e});
             }
         return unknown_ty();
     }
