@@ -996,6 +996,17 @@ bool Parser::stray_after_statement(int64_t start) {
     // 8. `new`. Java's and C#'s `new int[n]` is an array of n zeros: a
     // comprehension of the zero of a number or `bool` type, and no fix for
     // another element type (`int[3]` alone is no value).
+    // C#'s `new List[int]()` once its angles are brackets: the typed
+    // constructor itself, built by calling it.
+    if (id_is(before, "new") && tok_is_ident(k0) && k0 + 1 < n && sym_is(tokens[k0 + 1], "[") &&
+        upper_ident(tokens[k0].tok))
+        if (auto close = matching(k0 + 1); close && *close + 1 < n && sym_is(tokens[*close + 1], "(") &&
+                                           adjacent(*close + 1)) {
+            error_fix(rules::code(Rule::gram_foreign_1), before.pos, "ZYL has no `new`",
+                      "a value is built by calling its type: `" + tokens[k0].tok.text.str() + "[...](...)`",
+                      "remove `new`", Edits{fix::delete_(before.pos, tokens[k0].pos)});
+            return true;
+        }
     if (id_is(before, "new") && tok_is_ident(k0) && k0 + 1 < n && sym_is(tokens[k0 + 1], "[")) {
         static const std::pair<const char*, const char*> zeros[] = {
             {"int", "0"},      {"long", "0"},     {"short", "0"}, {"byte", "0"},
