@@ -1532,6 +1532,22 @@ std::optional<std::pair<std::string, Edits>> Parser::go_collection_edits() {
         // A length of 0 is empty too; another length fills the list with zeros.
         if (sym(after, ",") && after + 2 < n && tokens[after + 1].tok.tag == TokTag::Int && tokens[after + 1].tok.i() == 0)
             after += 2;
+        // `make([]int, n)`: n zeros of a type that has one, by a comprehension.
+        static const std::pair<const char*, const char*> zeros[] = {
+            {"List[int]", "0"}, {"List[float]", "0.0"}, {"List[str]", "\"\""}, {"List[bool]", "false"}};
+        const char* zero = nullptr;
+        for (auto [t, z] : zeros)
+            if (ty == t) zero = z;
+        if (zero && sym(after, ",") && after + 2 < n && sym(after + 2, ")") &&
+            (tokens[after + 1].tok.tag == TokTag::Int || tokens[after + 1].tok.tag == TokTag::Ident)) {
+            auto end = tok_end(after + 2);
+            if (!end) return std::nullopt;
+            std::string len = tokens[after + 1].tok.tag == TokTag::Int ? std::to_string(tokens[after + 1].tok.i())
+                                                                        : tokens[after + 1].tok.text.str();
+            std::string list = std::string("[") + zero + " for _ in 0.." + len + "]";
+            i = after + 3;
+            return std::pair<std::string, Edits>{"write `" + list + "`", {fix::span(pos, *end, list)}};
+        }
         if (!sym(after, ")")) return std::nullopt;
         close = after;
     } else if ((id_is(tokens[i], "Map") || id_is(tokens[i], "List") || id_is(tokens[i], "Set")) && sym(i + 1, "[")) {
