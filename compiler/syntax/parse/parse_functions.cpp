@@ -137,6 +137,22 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
                     given = ast::TypeRef{ast::TypeShape{ast::TypeShape::Named{lit, {}}}, p.here()};
                 }
             }
+            // TypeScript's optional parameter `name?: T`: absent unless given,
+            // as `name T? = none` is.
+            if (top && !mutable_ && !moved && !given && p.at_sym("?") && p.sym_at_is(1, ":") && p.touches(p.i)) {
+                ast::Pos q = p.here();
+                ast::Pos colon_end{q.line, q.col + 2};
+                p.i += 2;
+                auto t = p.type_ref("the parameter's type after `?:`", rules::code(Rule::gram_fn_2));
+                if (!t) return std::nullopt;
+                auto end = p.tok_end(p.i - 1);
+                if (!end) return std::nullopt;
+                p.error_fix(rules::code(Rule::gram_fn_2), q, "ZYL marks an optional parameter by its type and default",
+                            "write `" + name->name + " T? = none`: `none` unless the caller gives a value",
+                            "write `" + name->name + " T? = none`",
+                            {fix::span(q, colon_end, ""), fix::insert(*end, "? = none")});
+                return std::nullopt;
+            }
             bool bare = !ext && (p.at_sym(",") || p.at_sym(")"));
             auto ty = given ? given : p.type_ref("the parameter's type (written `name Type`)", rules::code(Rule::gram_fn_2));
             // Python's `def f(a, b)`: reported, and read on with no type, so
