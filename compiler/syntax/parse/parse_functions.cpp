@@ -159,6 +159,16 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
             // that the checker can offer the type the calls agree on.
             if (!ty && bare) ty = ast::TypeRef{ast::TypeShape{ast::TypeShape::Named{std::string(ast::UNTYPED_PARAM), {}}}, p.here()};
             if (!ty) return std::nullopt;
+            // C's `char*` and `char *s` for a text.
+            if (const auto* named = std::get_if<ast::TypeShape::Named>(&ty->shape.v);
+                named && named->name == "char" && named->args.empty() && p.at_sym("*")) {
+                ast::Pos star = p.here();
+                p.error_fix(rules::code(Rule::gram_fn_2), ty->pos, "ZYL has no `char*`: a text is a `str`",
+                            "write `" + name->name + " str`; a `char` is one character, and `*T` a raw pointer of "
+                            "`unsafe` code",
+                            "write `str`", {fix::span(ty->pos, ast::Pos{star.line, star.col + 1}, "str")});
+                return std::nullopt;
+            }
             ast::Param param{name->name, name->pos, mutable_, moved, std::move(*ty), std::nullopt};
             if (p.at_sym("=")) {
                 if (!top) {
