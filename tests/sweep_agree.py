@@ -3931,6 +3931,102 @@ fn pick@K(m Map[str, List[int?]], key str) int?
     return decls, body
 
 
+def shape_optional_field_generics(rng, k):
+    # Generic functions over records with optional fields, some defaulted
+    # to `none`: a key function reads a field through `?.` and `else`, the
+    # records are sorted by it, grouped into a map of lists and the first
+    # present field found.
+    ty, val = rng.choice(SCALARS[:3])
+    decls = ["struct In%s" % k, "    name str", "    v %s?" % ty, "    note str? = none", "    kids List[In%s] = []" % k, "",
+             "fn firsts%s[T, U](xs List[T], f fn(T) U?) U?" % k, "    for x in xs", "        got := f(x) else continue",
+             "        return got", "    none", "",
+             "fn groups%s[T](xs List[T], key fn(T) str?) Map[str, List[T]]" % k, "    mut m := Map[str, List[T]]()",
+             "    for x in xs", '        g := key(x) else "-"', "        if not m.contains(g)", "            m[g] = []", "        m[g].push(x)",
+             "    m", "",
+             "fn present%s[T](xs List[T?]) List[T]" % k, "    mut out := List[T]()", "    for x in xs",
+             "        out.push(x else continue)", "    out", "",
+             "fn note_len%s(r In%s) int?" % (k, k), "    n := r.note?", "    n.len()", "",
+             "fn kid_v%s(r In%s) %s?" % (k, k, ty), "    c := r.kids.first()?", "    c.v", ""]
+    items = []
+    for i in range(rng.randint(1, 4)):
+        parts = ['name: "n%d"' % i, "v: %s" % (val(rng) if rng.random() < 0.6 else "none")]
+        if rng.random() < 0.5:
+            parts.append('note: "t%d"' % rng.randint(0, 3))
+        if rng.random() < 0.3:
+            parts.append('kids: [In%s(name: "c", v: %s)]' % (k, val(rng)))
+        items.append("In%s(%s)" % (k, ", ".join(parts)))
+    body = ["    xs%s := [%s]" % (k, ", ".join(items)),
+            "    print(firsts%s(xs%s, |r| r.v))" % (k, k),
+            "    print(firsts%s(xs%s, note_len%s) else -1)" % (k, k, k),
+            "    print(firsts%s(xs%s, |r| kid_v%s(r)))" % (k, k, k),
+            "    g%s := groups%s(xs%s, |r| r.note)" % (k, k, k),
+            "    for key in g%s.keys().sorted()" % k, '        print("{key}: {[r.name for r in g%s[key]]}")' % k,
+            "    print(present%s([r.v for r in xs%s]))" % (k, k),
+            "    print(present%s([note_len%s(r) for r in xs%s]))" % (k, k, k),
+            '    print("{xs%s[0].v} {xs%s[0].note} {xs%s.last()?.kids.len() else 0}")' % (k, k, k)]
+    return decls, body
+
+
+def shape_trait_generic_helpers(rng, k):
+    # A trait whose implementors carry generic methods of their own, reached
+    # by bounded generic functions that call the trait's methods and the
+    # generic methods of the concrete type; now and then the generic method
+    # is written in the trait itself, which both commands refuse.
+    n = rng.randint(1, 9)
+    in_trait = rng.random() < 0.2
+    decls = ["trait Src%s" % k, "    fn at(self, i int) int", "    fn size(self) int", "        %d" % rng.randint(1, 4)]
+    if in_trait:
+        decls += ["    fn mapped[U](self, f fn(int) U) List[U]", "        [f(self.at(i)) for i in 0..self.size()]"]
+    decls += ["",
+              "struct Ramp%s" % k, "    base int", "",
+              "impl Src%s for Ramp%s" % (k, k), "    fn at(self, i int) int", "        base + i * %d" % n, "",
+              "struct Fixed%s" % k, "    xs List[int]", "",
+              "impl Src%s for Fixed%s" % (k, k), "    fn at(self, i int) int", "        xs[i % xs.len()]",
+              "    fn size(self) int", "        xs.len()", "",
+              "fn Fixed%s.each[U](self, f fn(int) U) List[U]" % k, "    [f(x) for x in xs]", "",
+              "fn Ramp%s.fold[A](self, start A, f fn(A, int) A) A" % k, "    mut a := start",
+              "    for i in 0..self.size()", "        a = f(a, self.at(i))", "    a", "",
+              "fn total%s[S Src%s](s S) int" % (k, k), "    mut t := 0", "    for i in 0..s.size()", "        t += s.at(i)", "    t", "",
+              "fn texts%s[S Src%s, U](s S, f fn(int) U) List[str]" % (k, k), '    ["{f(s.at(i))}" for i in 0..s.size()]', ""]
+    b = rng.randint(-5, 20)
+    body = ["    r%s := Ramp%s(base: %d)" % (k, k, b), "    f%s := Fixed%s(xs: [%s])" % (k, k, ", ".join(str(rng.randint(0, 9)) for _ in range(rng.randint(1, 4)))),
+            "    print(total%s(r%s) + total%s(f%s))" % (k, k, k, k),
+            "    print(f%s.each(|x| x > %d))" % (k, n), '    print(f%s.each(|x| "<{x}>"))' % k,
+            '    print(r%s.fold("", |a str, x int| "{a}{x},"))' % k, "    print(r%s.fold(1.5, |a float, x int| a + x.to_float()))" % k,
+            "    print(texts%s(r%s, |x| x * 2))" % (k, k), "    print(texts%s(f%s, |x| x == %d))" % (k, k, n)]
+    if in_trait:
+        body.append("    print(r%s.mapped(|x| x - 1))" % k)
+    return decls, body
+
+
+def shape_module_try_chain(rng, k):
+    # `?` through two modules: the first's failing function gives a tuple,
+    # the second passes its error on with `?` and maps it into its own
+    # error enum, the program passes both on, matches them and falls back.
+    a, b = "ta%s" % k, "tb%s" % k
+    lim = rng.randint(1, 6)
+    mod_a = ["pub error struct Low", "    pub at int", "",
+             "pub fn split(n int) (int, str) ! Low", "    if n < %d" % lim, "        return Low(at: n)",
+             '    (n * 2, "n{n}")', "",
+             "pub fn pairs(xs List[int]) List[(int, str)] ! Low", "    [split(x)? for x in xs]", ""]
+    mod_b = ["use %s" % a, "", "pub error enum Why", "    Short(at int)", "    Empty", "",
+             "pub fn first(xs List[int]) (int, str) ! Why", "    if xs.len() == 0", "        return Why.Empty",
+             "    v := %s.split(xs[0]) else e" % a, "        return Why.Short(at: e.at)", "    v", "",
+             "pub fn sum(xs List[int]) int ! %s.Low" % a, "    mut t := 0", "    for n, _ in %s.pairs(xs)?" % a, "        t += n",
+             "    t", ""]
+    decls = ["use %s" % a, "use %s" % b, "use %s as q%s" % (b, k), "",
+             "fn both%s(xs List[int]) str ! q%s.Why" % (k, k), "    n, s := q%s.first(xs)?" % k,
+             '    "{n}/{s}"', "",
+             "fn total%s(xs List[int]) int ! %s.Low" % (k, a), "    %s.sum(xs)? + %s.split(%d)?.0" % (b, a, lim + rng.randint(0, 3)), ""]
+    xs = "[%s]" % ", ".join(str(rng.randint(0, 9)) for _ in range(rng.randint(0, 3)))
+    body = ["    s%s := both%s(%s) else e" % (k, k, xs), "        match e",
+            '            %s.Why.Short(at) if at > %d => "short {at}"' % (b, lim // 2),
+            '            q%s.Why.Short(at) => "shorter {at}"' % k, '            %s.Why.Empty => "empty"' % b, "    print(s%s)" % k,
+            "    print(total%s(%s) else -1)" % (k, xs),
+            "    t%s := total%s(%s) else e" % (k, k, xs), '        print("low {e.at}")', "        return", "    print(t%s)" % k]
+    return decls, body, [(a, mod_a), (b, mod_b)]
+
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
@@ -3958,7 +4054,8 @@ SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, sha
           shape_assoc_layers, shape_loop_closure_lists, shape_result_chains, shape_nested_match_binds,
           shape_with_generic, shape_par_maps, shape_interp_types, shape_bounded_closures, shape_generic_enum_methods,
           shape_generic_tuple_guards, shape_generic_method_labels, shape_map_list_chains, shape_try_closures_gens,
-          shape_two_mutexes, shape_sync_payloads, shape_enum_steps, shape_task_item_lists]
+          shape_two_mutexes, shape_sync_payloads, shape_enum_steps, shape_task_item_lists,
+          shape_optional_field_generics, shape_trait_generic_helpers, shape_module_try_chain]
 
 
 def shape_programs():

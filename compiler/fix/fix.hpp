@@ -48,6 +48,8 @@ inline constexpr const char* RANGE_CLAUSE = "ZYL has no `range` clause";
 inline constexpr const char* RANGE_CLAUSE_HELP =
     "loop over the collection: `for x in xs`; with the index `for i, x in xs.enumerate()`; a count is `for i in 0..n`";
 // The end of `*x`'s fix title in a `print` call, where Python's `*xs` spread a list.
+// The operand of `x!` may be no optional, where `else` has nothing to take.
+inline constexpr const char* FORCED_UNSURE = " (where the value is an optional)";
 inline constexpr const char* SPREAD_UNSURE = " (Python's `*xs` spreads a list, which `print` shows whole)";
 // A class made a struct with its methods; the title's ends where its
 // fields' types come from the calls, or where a method changes the value

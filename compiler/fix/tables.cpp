@@ -60,6 +60,7 @@ bool is_sure(const std::string& rule, const std::string& title) {
     if (rule == rules::code(Rule::gram_foreign_1) && (title == SWITCH_UNSURE || title == BRACKETS_IN_DECL)) return false;
     if (rule == rules::code(Rule::gram_foreign_1) && text::ends_with(title, LAMBDA_UNTYPED)) return false;
     if (rule == rules::code(Rule::gram_foreign_1) && text::ends_with(title, SPREAD_UNSURE)) return false;
+    if (rule == rules::code(Rule::gram_foreign_1) && text::ends_with(title, FORCED_UNSURE)) return false;
     if (rule == rules::code(Rule::gram_foreign_1) && text::ends_with(title, AS_NARROW_UNSURE)) return false;
     if (rule == rules::code(Rule::gram_foreign_1) && text::ends_with(title, DOUBLE_CHAIN_UNSURE)) return false;
     if (rule == rules::code(Rule::gram_foreign_1) &&

@@ -146,6 +146,13 @@ void let_stmt(Checker& c, const ast::Stmt::Let& s) {
             auto* m = std::get_if<ast::Expr::Method>(&s.value.v);
             if (m && m->name == "sort")
                 d = d.with_help("`sort()` changes the list in place; `xs.sorted()` gives a new sorted list");
+            else if (auto r = m && (m->name == "push" || m->name == "extend" || m->name == "insert" ||
+                                    m->name == "reverse" || m->name == "clear")
+                                  ? short_text(*m->recv)
+                                  : std::nullopt)
+                // Python's `ys = xs.append(2)`, JavaScript's `n = xs.push(2)`.
+                d = d.with_help("`" + m->name + "` changes `" + *r + "` in place and gives nothing back: call it on a "
+                                "line of its own, then use `" + *r + "`");
             c.push(std::move(d));
             t = unknown_ty();
         } else if (c.unhandled_failure(t, expr_pos(s.value))) {

@@ -586,6 +586,11 @@ static std::optional<Ty> no_text_part(const Checker& c, const Ty& t, std::vector
     }
 }
 
+bool has_text(const Checker& c, const Ty& t) {
+    std::vector<int64_t> seen;
+    return !no_text_part(c, t, seen);
+}
+
 static bool unsettled_none(const Ty& t) {
     if (t.is(K::Opt)) return t.args.empty() || t.args[0].is(K::Unknown) || unsettled_none(t.args[0]);
     if (t.is(K::ListOf) || t.is(K::SetOf) || t.is(K::MapOf) || t.is(K::Tuple))

@@ -48,6 +48,9 @@ bool refuse_unsettled_none(Checker& c, const Ty& t, ast::Pos at);
 // Where a value's untyped `none` is written: the first bare `none` among
 // the elements of a tuple, list or set literal, or the value's own place.
 ast::Pos none_place(const ast::Expr& e);
+// Whether a value of the type has a text (`print` and `any ToStr` take it):
+// a function, a raw pointer, a channel, a mutex or a task group has none.
+bool has_text(const Checker& c, const Ty& t);
 bool refuse_textless(Checker& c, const Ty& t, const ast::Expr& v, Rule rule, const std::string& to);
 // A call of the program's function `name` that gives nothing where a value
 // goes ("to print", "to put in a string"); offered its result type where

@@ -16,6 +16,7 @@
 #include "check/late/lateext.hpp"
 #include "check/own/ownership.hpp"
 #include "check/types/types.hpp"
+#include "host/near.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
 
@@ -465,16 +466,31 @@ namespace {
 // are the fields of structs of the program (the expected one, if any), the
 // others having defaults. Those structs' indexes; none when a key is no
 // such name.
-std::optional<std::vector<int64_t>> object_structs(Checker& c, const std::vector<ast::MapEntry>& entries, const Ty& want) {
-    if (entries.empty() || !(want.is(K::Unknown) || want.is(K::Struct))) return std::nullopt;
+// The keys when each is a bare name that names nothing, no two alike, and
+// (with `slips` false) none a slip of a local's name (`{nmae: 1}` beside
+// `name`), which the unknown name's report suggests.
+std::optional<std::vector<std::string>> bare_keys(Checker& c, const std::vector<ast::MapEntry>& entries, bool slips) {
+    if (entries.empty()) return std::nullopt;
+    std::vector<std::string> near;
+    for (const auto& l : c.locals) near.push_back(l.name);
     std::vector<std::string> keys;
     for (const auto& en : entries) {
         const auto* n = std::get_if<ast::Expr::Name>(&en.key.v);
         if (!n || c.local(n->name) || c.const_ids.find(n->name) || c.fns.find(n->name) || c.type_defs.find(n->name))
             return std::nullopt;
         if (std::find(keys.begin(), keys.end(), n->name) != keys.end()) return std::nullopt;
+        if (!slips && text::suggest(n->name, near)) return std::nullopt;
         keys.push_back(n->name);
     }
+    return keys;
+}
+
+std::optional<std::vector<int64_t>> object_structs(Checker& c, const std::vector<ast::MapEntry>& entries, const Ty& want) {
+    if (!(want.is(K::Unknown) || want.is(K::Struct))) return std::nullopt;
+    // The fields of a struct are what the keys name, however near a local.
+    auto bare = bare_keys(c, entries, true);
+    if (!bare) return std::nullopt;
+    const std::vector<std::string>& keys = *bare;
     std::vector<int64_t> found;
     for (size_t s = 0; s < c.prog.structs.size(); ++s) {
         const ast::StructDecl& sd = c.prog.structs[s];
@@ -519,6 +535,38 @@ Ty map_literal(Checker& c, const std::vector<ast::MapEntry>& entries, ast::Pos a
                       "field `" + sd.fields[size_t(k)].name + "` is " + c.show(ft) + ", but this is " + c.show(t));
         }
         return Ty::indexed(K::Struct, *s);
+    }
+    if (((structs && structs->empty() && h.is(K::Unknown)) || (h.is(K::MapOf) && h.args[0].is(K::Str))) &&
+        bare_keys(c, entries, false)) {
+        // Every key is a bare name that names nothing: the object literal of
+        // JavaScript, which zyl writes as a map of quoted keys or as a record.
+        std::vector<fix::Edit> edits;
+        std::string first;
+        for (const auto& en : entries) {
+            const std::string& k = std::get<ast::Expr::Name>(en.key.v).name;
+            if (first.empty()) first = k;
+            edits.push_back(fix::replace(expr_pos(en.key), k, "\"" + k + "\""));
+        }
+        // Where a map of text keys is wanted, quoting them is what is meant.
+        const bool map = h.is(K::MapOf);
+        Diag d = Diag::new_(rules::code(Rule::gram_foreign_1), at,
+                            "ZYL has no object literals: `" + first + "` is taken as a name, and nothing is named so");
+        if (map) {
+            c.push(d.with_help("a map's keys are values: text keys are quoted, `{\"" + first + "\": ...}`")
+                       .with_sure_fix("quote the keys", edits));
+        } else {
+            c.push(d.with_help("a map's keys are values, `{\"" + first + "\": ...}` for text keys; a record is a "
+                               "`struct` declared with these fields and built by calling its name, `Name(" + first +
+                               ": ...)`")
+                       .with_fix("quote the keys: a map of `str` keys", edits));
+        }
+        for (const auto& en : entries) {
+            Ty t = c.expr(en.value, map ? std::optional<Ty>(h.args[1]) : std::nullopt);
+            if (map && !c.accepts(h.args[1], t))
+                c.err(Rule::type_coll_2, expr_pos(en.value),
+                      "map values must all have one type: this is " + c.show(t) + ", the others are " + c.show(h.args[1]));
+        }
+        return map ? h : unknown_ty();
     }
     if (entries.empty()) {
         if (h.is(K::SetOf) || h.is(K::MapOf)) return h;

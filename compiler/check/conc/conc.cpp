@@ -111,7 +111,21 @@ Ty conc_constructor(Checker& ck, const std::string& n, const std::vector<ast::Ty
     std::vector<Ty> params;
     if (n == "Channel") params = {Ty::of(K::Int)};
     else if (n == "Mutex" || n == "Atomic") params = {elem};
-    check_call(ck, n, plain_sig(std::nullopt, params, Ty::of(K::Unit)), {}, args, nullptr, at, std::nullopt);
+    // The call's help would show the parameter's type alone, `Channel(int)`,
+    // which reads as the element type where the capacity is missing.
+    const bool labelled = std::any_of(args.begin(), args.end(), [](const ast::Arg& a) { return a.label.has_value(); });
+    if (!params.empty() && args.size() != params.size() && !labelled) {
+        args_only(ck, args);
+        std::string shown = n + "[" + ck.show(elem) + "]";
+        shown.erase(std::remove(shown.begin(), shown.end(), '`'), shown.end());
+        ck.err_help(Rule::expr_call_1, at,
+                    "`" + n + "` takes 1 argument, but " + was_were(int64_t(args.size())) + " given",
+                    n == "Channel" ? "the argument is the channel's capacity, how many values it holds unreceived: "
+                                     "write e.g. `" + shown + "(8)`"
+                                   : "the argument is the value it holds: write e.g. `" + shown + "(value)`");
+    } else {
+        check_call(ck, n, plain_sig(std::nullopt, params, Ty::of(K::Unit)), {}, args, nullptr, at, std::nullopt);
+    }
     if (n == "Mutex" && args.size() == 1 && is_unique(ck, elem)) take(ck, args[0].value, Rule::own_uniq_2);
     if (n == "Channel" && args.size() == 1) refuse_literal_capacity(ck, args[0].value);
     Ty c = Ty::wrap(K::Conc, elem);
@@ -334,7 +348,7 @@ void group_add(Checker& c, const ast::Expr& v, const Ty& elem) {
 }
 
 Ty conc_method(Checker& c, const std::string& k, const Ty& inner, const std::string& n, ast::Pos at,
-                        std::vector<ast::Arg> args) {
+                        std::vector<ast::Arg> args, const std::optional<Ty>& want) {
     if (k == "Atomic" && !args.empty() && args.back().label && args.back().label->name == "order") {
         atomic_order(c, n, args.back());
         args.pop_back();
@@ -412,12 +426,16 @@ Ty conc_method(Checker& c, const std::string& k, const Ty& inner, const std::str
             {"receive", "recv", 0, true}, {"Receive", "recv", 0, true}, {"take", "recv", 0, true},
             {"put", "send", 1, true},     {"Send", "send", 1, true},    {"get", "recv", 0, false},
             {"push", "send", 1, false},   {"recv_timeout", "recv_for", 1, false}};
+        // `recv` gives an optional, which a place wanting the element (Java's
+        // `sum += q.take()`) doesn't take: there the rename is offered.
+        const bool optional_fits = !want || want->is(K::Opt) || want->is(K::Unknown);
         for (const auto& r : same)
             if (k == "Channel" && n == r.from && args.size() == r.argc) {
                 Diag& d = c.diags.back();
                 std::string title = std::string("write `") + r.to + "`";
                 fix::Edit e = fix::replace(at, n, r.to);
-                d = r.sure ? d.with_sure_fix(title, {e}) : d.with_fix(title, {e});
+                const bool sure = r.sure && (std::string(r.to) != "recv" || optional_fits);
+                d = sure ? d.with_sure_fix(title, {e}) : d.with_fix(title, {e});
             }
         return unknown_ty();
     }

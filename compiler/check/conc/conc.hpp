@@ -18,7 +18,7 @@ Ty spawn_expr(Checker& c, const ast::Expr& operand, ast::Pos at);
 void atomic_order(Checker& c, const std::string& n, const ast::Arg& arg);
 void group_add(Checker& c, const ast::Expr& v, const Ty& elem);
 Ty conc_method(Checker& c, const std::string& k, const Ty& inner, const std::string& n, ast::Pos at,
-               std::vector<ast::Arg> args);
+               std::vector<ast::Arg> args, const std::optional<Ty>& want = std::nullopt);
 void with_stmt(Checker& c, const ast::Stmt::With& w);
 bool group_field_assign(Checker& c, const ast::Expr& target, const Ty& tt);
 

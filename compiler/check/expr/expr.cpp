@@ -1136,6 +1136,13 @@ Ty comparison(Checker& c, ast::BinOp op, const Ty& lt, ast::Pos at) {
                             c.prog.traits[size_t(tr)].name + "`, and " + c.show(lt) + " doesn't");
     if (auto h = how_to_implement(c, lt, tr)) d = d.with_help(*h);
     else if (lt.is(K::Opt)) d = d.with_help(help_opt());
+    // `any Eq` reads as a type with `==`: two of them may hold values of
+    // two types, which `eq(self, other Self)` can't compare (trait.any.4).
+    else if (lt.is(K::AnyOf) && lt.index == tr)
+        d = d.with_help("two " + c.show(lt) + " values may hold values of different types, and `" +
+                        c.prog.traits[size_t(tr)].name + "` compares a value with one of its own type only: compare "
+                        "what a method of the trait gives (a key, a text), or use a type parameter `[T " +
+                        c.prog.traits[size_t(tr)].name + "]` over a list of one type");
     c.push(std::move(d));
     return Ty::of(K::Bool);
 }

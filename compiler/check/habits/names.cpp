@@ -66,7 +66,7 @@ std::optional<std::string> method_words(const std::string& kind, const std::stri
         return std::nullopt;
     }
     if (name == "count") return kind == "str" ? std::optional<std::string>("len") : std::nullopt;
-    if (name == "to_string" || name == "toString" || name == "to_owned") return "to_str";
+    if (name == "to_string" || name == "toString" || name == "ToString" || name == "to_owned") return "to_str";
     static const Rows rows{
         {{"str.strip", "str.trim_start", "str.trim_end", "str.Trim"}, "trim"},
         {{"str.lstrip", "str.TrimStart"}, "trim_start"},

@@ -599,7 +599,7 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
             no_method(c, rt, name, at, recv, false, args);
             return unknown_ty();
         }
-        return conc_method(c, rt.name, rt.inner(), name, at, args);
+        return conc_method(c, rt.name, rt.inner(), name, at, args, want);
     }
     // A method the standard type declares is typed by its signature below.
     if (tn.find('.') != std::string::npos && std_declared(c, rt) && !c.methods.has(tn + "." + name) &&

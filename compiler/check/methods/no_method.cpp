@@ -756,6 +756,13 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         return done(d.with_help("write `xs.join(sep)`")
                         .with_sure_fix("write `join`", {fix::replace(at, name, "join"),
                                                         fix::delete_(args[0].label->pos, expr_pos(args[0].value))}));
+    // Swift's `xs.append(contentsOf: ys)` adds a whole list: `push` would
+    // add it as one element.
+    if (name == "append" && rt.is(K::ListOf) && args.size() == 1 && args[0].label &&
+        args[0].label->name == "contentsOf")
+        return done(d.with_help("write `xs.extend(ys)`: it adds each element of `ys` at the end")
+                        .with_sure_fix("write `extend`", {fix::replace(at, name, "extend"),
+                                                          fix::delete_(args[0].label->pos, expr_pos(args[0].value))}));
     if (auto x = linq_call(c, d, rt, name, args, dot, call)) return done(*x);
     if (auto word = method_word_help(rt, name)) {
         // `rstrip("ms")` removes characters, not blanks: the renamed call

@@ -370,9 +370,19 @@ std::optional<GoCall> go_package_call(const std::string& dotted, int64_t argc) {
         {"string.Join", 2, "$r2.join($1)", "xs.join(sep)"},
         {"String.Join", 2, "$r2.join($1)", "xs.join(sep)"},
         {"String.join", 2, "$r2.join($1)", "xs.join(sep)"},
+        // JavaScript's keys and values of an object, which a map has.
+        {"Object.keys", 1, "$r1.keys()", "m.keys()"},
+        {"Object.values", 1, "$r1.values()", "m.values()"},
+        // C#'s test of a text that may be null or empty.
+        {"string.IsNullOrEmpty", 1, "$r1.is_empty()", "s.is_empty()"},
+        {"String.IsNullOrEmpty", 1, "$r1.is_empty()", "s.is_empty()"},
     };
     for (const auto& r : rows)
-        if (dotted == r.go && argc == r.argc) return GoCall{r.pattern, r.written, "", true};
+        if (dotted == r.go && argc == r.argc)
+            // C#'s text there may be null, which an optional `str` is here;
+            // JavaScript's object may be a struct here, which has no keys.
+            return GoCall{r.pattern, r.written, "",
+                          dotted.find("IsNullOrEmpty") == std::string::npos && dotted.rfind("Object.", 0) != 0};
     // Rust's empty collections: a literal, its types taken from its use.
     // A B-tree map keeps its keys sorted, which a map here doesn't.
     static const struct {

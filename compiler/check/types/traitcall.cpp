@@ -37,8 +37,10 @@ std::vector<Cand> candidates(const Checker& c, const Ty& rt, const std::string& 
             const auto& ups = c.supers[size_t(rt.index)];
             found = tr == rt.index || tr == c.to_str || std::find(ups.begin(), ups.end(), tr) != ups.end();
         } else {
+            // `to_str` is found on a value with no text too, so that the call
+            // is refused for the part that has none.
             std::vector<std::string> seen;
-            found = implements_in(c, rt, tr, seen);
+            found = tr == c.to_str ? !rt.is(K::Res) && !rt.is(K::Unit) : implements_in(c, rt, tr, seen);
         }
         if (found) out.push_back(Cand{Cand::Kind::CTrait, tr});
     }

@@ -9,6 +9,7 @@
 #include "check/types/distinct.hpp"
 #include "check/types/impls.hpp"
 #include "check/types/optrait.hpp"
+#include "check/calls/args.hpp"
 #include "check/types/traits.hpp"
 #include "check/types/types.hpp"
 #include "rules/rules.hpp"
@@ -316,7 +317,8 @@ bool implements(const Checker& c, const Ty& t, int64_t tr) {
 
 bool implements_in(const Checker& c, const Ty& t, int64_t tr, std::vector<std::string>& seen) {
     if (tr < 0) return false;
-    if (tr == c.to_str) return !t.is(K::Res) && !t.is(K::Unit);
+    // What `print` refuses has no text to give (a function, a channel, ...).
+    if (tr == c.to_str) return !t.is(K::Res) && !t.is(K::Unit) && has_text(c, t);
     if (auto b = distinct_base(c, t)) return ast::in_prelude(c.prog.traits[size_t(tr)].pos) && implements_in(c, *b, tr, seen);
     auto all = [&](const std::vector<Ty>& ts) {
         return std::all_of(ts.begin(), ts.end(), [&](const Ty& x) { return implements_in(c, x, tr, seen); });

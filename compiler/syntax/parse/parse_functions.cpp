@@ -137,12 +137,38 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
                     given = ast::TypeRef{ast::TypeShape{ast::TypeShape::Named{lit, {}}}, p.here()};
                 }
             }
+            // TypeScript's optional parameter `name?: T`: absent unless given,
+            // as `name T? = none` is.
+            if (top && !mutable_ && !moved && !given && p.at_sym("?") && p.sym_at_is(1, ":") && p.touches(p.i)) {
+                ast::Pos q = p.here();
+                ast::Pos colon_end{q.line, q.col + 2};
+                p.i += 2;
+                auto t = p.type_ref("the parameter's type after `?:`", rules::code(Rule::gram_fn_2));
+                if (!t) return std::nullopt;
+                auto end = p.tok_end(p.i - 1);
+                if (!end) return std::nullopt;
+                p.error_fix(rules::code(Rule::gram_fn_2), q, "ZYL marks an optional parameter by its type and default",
+                            "write `" + name->name + " T? = none`: `none` unless the caller gives a value",
+                            "write `" + name->name + " T? = none`",
+                            {fix::span(q, colon_end, ""), fix::insert(*end, "? = none")});
+                return std::nullopt;
+            }
             bool bare = !ext && (p.at_sym(",") || p.at_sym(")"));
             auto ty = given ? given : p.type_ref("the parameter's type (written `name Type`)", rules::code(Rule::gram_fn_2));
             // Python's `def f(a, b)`: reported, and read on with no type, so
             // that the checker can offer the type the calls agree on.
             if (!ty && bare) ty = ast::TypeRef{ast::TypeShape{ast::TypeShape::Named{std::string(ast::UNTYPED_PARAM), {}}}, p.here()};
             if (!ty) return std::nullopt;
+            // C's `char*` and `char *s` for a text.
+            if (const auto* named = std::get_if<ast::TypeShape::Named>(&ty->shape.v);
+                named && named->name == "char" && named->args.empty() && p.at_sym("*")) {
+                ast::Pos star = p.here();
+                p.error_fix(rules::code(Rule::gram_fn_2), ty->pos, "ZYL has no `char*`: a text is a `str`",
+                            "write `" + name->name + " str`; a `char` is one character, and `*T` a raw pointer of "
+                            "`unsafe` code",
+                            "write `str`", {fix::span(ty->pos, ast::Pos{star.line, star.col + 1}, "str")});
+                return std::nullopt;
+            }
             ast::Param param{name->name, name->pos, mutable_, moved, std::move(*ty), std::nullopt};
             if (p.at_sym("=")) {
                 if (!top) {

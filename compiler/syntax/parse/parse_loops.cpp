@@ -205,7 +205,17 @@ OptStmt Parser::for_loop(bool is_par, ast::Pos pos) {
     }
     ast::Pos range_at, range_end;
     bool range_on = false;
-    if (!eat_kw("in")) {
+    const bool in = eat_kw("in");
+    if (!in && tag() == TokTag::Ident && peek().text == "of") {
+        // JavaScript's `for (const x of xs)`: `in` reads the values of a list
+        // as `of` does.
+        ast::Pos of = here();
+        error_fix(rules::code(Rule::expr_loop_1), of, "ZYL loops with `in`, not `of`",
+                  "write `for x in xs`; a map's entries are `for k, v in m`", "write `in`",
+                  Edits{fix::replace(of, "of", "in")});
+        return std::nullopt;
+    }
+    if (!in) {
         if (!for_foreign(start, unpack, range_on)) {
             unexpected("`in` after the loop variable", rules::code(Rule::expr_loop_1));
             if (auto help = three_clause_help(start)) {

@@ -1,7 +1,9 @@
 // Prefix and postfix forms: signs, `~`, `ref`, `spawn`, calls, members,
 // indexing, `?` and explicit type arguments.
+#include <functional>
 #include <set>
 
+#include "ast/walk.hpp"
 #include "fix/fix.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/recover/habits.hpp"
@@ -212,8 +214,16 @@ bool Parser::postfix_next() const {
         case TokText::word_of("?", 1): return true;
         case TokText::word_of(":", 1): return path_colons();
         case TokText::word_of("->", 2): return member_arrow();
+        case TokText::word_of("!", 1): return forced_optional();
         default: return false;
     }
+}
+
+// `x!` and `x!!` touching their operand, but not a macro's `name!(...)`.
+bool Parser::forced_optional() const {
+    // Nor Python's conversion in a hole, `{x!r}`.
+    return at_sym("!") && touches(i) && !sym_at_is(1, "(") && !sym_at_is(1, "[") && !sym_at_is(1, "{") &&
+           !(tag_of(1) == TokTag::Ident && touches(i + 1));
 }
 
 // `Op::Deposit(5)` or `Counter::new()` inside an expression or a pattern:
@@ -514,6 +524,33 @@ OptExpr Parser::postfix_step(Expr&& e, bool& done) {
             context = Box<Expr>(std::move(*c));
         }
         return Expr{Expr::Try{Box<Expr>(std::move(e)), std::move(context), pos}};
+    }
+    if (forced_optional()) {
+        // Kotlin's `x!!`, Swift's and TypeScript's `x!`: the value of an
+        // optional, stopping the program where there is none. Only offered:
+        // the operand's type is not known here.
+        ast::Pos b = here();
+        const bool two = sym_at_is(1, "!") && touches(i + 1);
+        const std::string op = two ? "!!" : "!";
+        std::string what = "value";
+        std::function<bool(const Expr&, std::string&)> text = [&](const Expr& x, std::string& out) {
+            if (auto* n = std::get_if<Expr::Name>(&x.v)) return out = n->name, true;
+            if (auto* m = std::get_if<Expr::Member>(&x.v)) {
+                if (!text(*m->recv, out)) return false;
+                return out += "." + m->name, true;
+            }
+            return false;
+        };
+        std::string shown;
+        if (text(e, shown) && shown.size() <= 40) what = shown;
+        error_fix(rules::code(Rule::gram_foreign_1), b, "ZYL has no postfix `" + op + "` to take an optional's value",
+                  "write `x else unreachable(\"why\")` to stop the program where it is `none`, as `" + op +
+                      "` does; `x else d` gives a fallback, `v := x else return` leaves, and `x?` passes the absence on",
+                  std::string("write `else unreachable(...)`") + fix::FORCED_UNSURE,
+                  Edits{fix::insert(ast::expr_start(e), "("),
+                        fix::span(b, ast::Pos{b.line, b.col + int64_t(op.size())},
+                                  " else unreachable(\"" + what + " is none\"))")});
+        return std::nullopt;
     }
     done = true;
     return std::move(e);

@@ -73,8 +73,12 @@ OptExpr Parser::primary() {
             if ((t.text == "func" || t.text == "function") && go_func_in_args()) return std::nullopt;
             if (go_map_literal()) return std::nullopt;
             if (auto edits = go_collection_edits(); edits && !edits->second.empty()) {
-                add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL makes an empty collection with its type: `List[T]()`, `Map[K, V]()`",
-                          "`make` and Go's composite literals aren't needed: a list or map grows as it is filled");
+                if (edits->first.rfind("write `[", 0) == 0)
+                    add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `make`: a list of n zeros is a comprehension",
+                              "`[0 for _ in 0..n]` gives n zeros; an empty list is `List[T]()`, and grows with `push`");
+                else
+                    add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL makes an empty collection with its type: `List[T]()`, `Map[K, V]()`",
+                              "`make` and Go's composite literals aren't needed: a list or map grows as it is filled");
                 attach(edits->first, std::move(edits->second));
                 return std::nullopt;
             }

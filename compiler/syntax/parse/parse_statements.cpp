@@ -385,6 +385,7 @@ OptStmt Parser::binding() {
 }
 
 OptStmt Parser::mut_binding() {
+    const int64_t start = i;
     i++;  // mut
     auto name = take_name("a binding name after `mut`", rules::code(Rule::expr_bind_2));
     if (!name) return std::nullopt;
@@ -397,6 +398,9 @@ OptStmt Parser::mut_binding() {
     } else {
         // `mut n i8 := 0` names the type as Go does, with no colon.
         bool typed = at_sym(":") || tag() == TokTag::Ident;
+        // `mut total: int = 0`: the typed binding of other languages, with
+        // the fix that drops a type the value shows by itself.
+        if (at_sym(":") && !sym_at_is(1, "=") && stray_after_statement(start)) return std::nullopt;
         if (!expect_sym(":=", "`:=` after the name", rules::code(Rule::expr_bind_2))) {
             // `mut xs: List[int] = []`, another language's typed binding.
             if (typed && !diags.empty() && diags.back().rule == rules::code(Rule::expr_bind_2) &&

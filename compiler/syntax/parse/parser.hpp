@@ -651,6 +651,7 @@ public:
     void field_pub(const std::string& rule);
     std::optional<ast::Use> use_path(ast::Pos pos);
     bool touches(int64_t k) const;
+    bool forced_optional() const;
     bool macro_after_arm();
     bool path_colons() const;
     bool eat_path_colons();

@@ -450,8 +450,19 @@ std::optional<Edits> Parser::result_type_edits() {
     }
     if (comma == -1) return std::nullopt;
     ast::Pos cp = tokens[comma].pos, bp = tokens[*close].pos;
-    return Edits{fix::delete_(here(), tok_pos(i + 2)), fix::span(cp, tok_end(comma).value_or(cp), " !"),
-                 fix::delete_(bp, tok_end(*close).value_or(bp))};
+    Edits edits{fix::delete_(here(), tok_pos(i + 2)), fix::span(cp, tok_end(comma).value_or(cp), " !"),
+                fix::delete_(bp, tok_end(*close).value_or(bp))};
+    // Rust's trait method `fn f(&self) -> Result<T, E>;`: the parse stops
+    // here, so the `;` after it would be mended only once this is. The
+    // lexer leaves a `;` as a line end of its own before the line's.
+    const int64_t semi = *close + 1;
+    if (semi + 1 < int64_t(tokens.size()) && tokens[semi].tok.tag == TokTag::Newline &&
+        tokens[semi + 1].tok.tag == TokTag::Newline && tokens[semi].pos.line == bp.line &&
+        tokens[semi + 1].pos.line == bp.line && tokens[semi + 1].pos.col > tokens[semi].pos.col) {
+        ast::Pos sp = tokens[semi].pos;
+        edits.push_back(fix::delete_(sp, ast::Pos{sp.line, sp.col + 1}));
+    }
+    return edits;
 }
 
 }  // namespace zyl::syntax

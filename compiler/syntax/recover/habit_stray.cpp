@@ -471,6 +471,19 @@ bool Parser::stray_after_statement(int64_t start) {
     const Token& before = tokens[k0 - 1];
     auto tok_is_ident = [&](int64_t k) { return k >= 0 && k < n && tokens[k].tok.tag == TokTag::Ident; };
 
+    // Kotlin's `val s = when (x) {`: the value is a `match`, as a statement's
+    // `when` is (habit_stmts.cpp); the arms' rewriting is left to the user.
+    if (cur == "{")
+        for (int64_t k = start + 1; k + 1 < k0; ++k)
+            if ((sym_is(tokens[k - 1], ":=") || sym_is(tokens[k - 1], "=")) && tok_is_ident(k) &&
+                tokens[k].tok.text == "when" && sym_is(tokens[k + 1], "(")) {
+                add_error(rules::code(Rule::gram_foreign_1), tokens[k].pos, "ZYL has no `when`",
+                          "`when (x)` is `match x`, an expression too: `s := match x` with one `value => result` arm a "
+                          "line below it (`a | b =>` for several values, `_ =>` for `else`), and no braces",
+                          "");
+                return true;
+            }
+
     // C's chained assignment `a = b = 0`: `b` first, then `a` from it, each
     // on its own line.
     if (cur == "=" && k0 == start + 3 && tok_is_ident(start) && sym_is(tokens[start + 1], "=") && tok_is_ident(start + 2)) {
@@ -822,12 +835,17 @@ bool Parser::stray_after_statement(int64_t start) {
         const std::string& w = tokens[k].tok.text;
         return (w[0] >= 'A' && w[0] <= 'Z') || std::any_of(std::begin(words), std::end(words), [&](const char* x) { return w == x; });
     };
+    // `mut n: int = 5` as well, after its `mut`.
+    const bool muted = first.tok.tag == TokTag::Kw && first.tok.text == "mut" && start + 1 < n &&
+                       tokens[start + 1].tok.tag == TokTag::Ident;
+    const Token& named = muted ? tokens[start + 1] : first;
+    const int64_t nstart = muted ? start + 1 : start;
     bool spaced = false;
-    if (first.tok.tag == TokTag::Ident && k0 == start + 1 && type_word(k0))
+    if (named.tok.tag == TokTag::Ident && k0 == nstart + 1 && type_word(k0))
         for (int64_t k = k0; k < n && !line_end(tokens[k]) && !spaced; k++)
             spaced = sym_is(tokens[k], "=") || sym_is(tokens[k], ":=");
-    if (first.tok.tag == TokTag::Ident && (cur == ":" || spaced) && k0 == start + 1) {
-        const std::string& name = first.tok.text;
+    if (named.tok.tag == TokTag::Ident && (cur == ":" || spaced) && k0 == nstart + 1) {
+        const std::string& name = named.tok.text;
         // The type's first token: after the colon, or the word after the name.
         int64_t ty0 = spaced ? k0 : k0 + 1;
         int64_t eq = -1;
@@ -902,10 +920,10 @@ bool Parser::stray_after_statement(int64_t start) {
             help = "a value that is absent at first is `none`: write `mut " + name +
                    " := none`, and the first assignment to it fixes its type (`T?`)";
         else if (eq < 0 || empty || evident)
-            help = "write `" + name + " := value`; the type is inferred. An empty collection names its type in the "
+            help = std::string("write `") + (muted ? "mut " : "") + name + " := value`; the type is inferred. An empty collection names its type in the "
                    "value: `List[int]()`";
         else
-            help = "write `" + name + " := value`; the type is then the value's own, which may not be `" + shown +
+            help = std::string("write `") + (muted ? "mut " : "") + name + " := value`; the type is then the value's own, which may not be `" + shown +
                    "`" +
                    (text::starts_with(written, "List[any") ? ": a list of `any` values starts as `" + shown +
                                                          "()` and grows with `push`"
@@ -916,19 +934,19 @@ bool Parser::stray_after_statement(int64_t start) {
             add_error(rules::code(Rule::lex_stmt_1), pos, "expected end of line after the statement, found " + found_text(tokens[k0].tok),
                       "a binding names no type: " + help, "");
         else
-            add_error(rules::code(Rule::expr_bind_1), first.pos,
+            add_error(rules::code(Rule::expr_bind_1), named.pos,
                       eq >= 0 ? "`" + name + "` is declared with a type annotation, which a binding doesn't take"
                               : "`" + name + "` is declared with a type and no value: a binding takes a value",
                       help, "");
         if (absent || !trait.empty() || (spaced && empty)) {
         } else if (empty) {
-            attach("declare it with `:=` and the type as a constructor", {fix::empty_decl_fix(first.pos)});
+            attach("declare it with `:=` and the type as a constructor", {fix::empty_decl_fix(named.pos)});
         } else if (eq >= 0) {
             // A value of another evident type than the one written would
             // change what the name holds (`n: int? = 3`, `s: str = 5`): no
             // fix then, since `zyl fix` applies what it is given.
             ast::Pos ep = tokens[eq].pos;
-            ast::Pos from = spaced ? ast::Pos{first.pos.line, first.pos.col + int64_t(text::char_count(name))} : pos;
+            ast::Pos from = spaced ? ast::Pos{named.pos.line, named.pos.col + int64_t(text::char_count(name))} : pos;
             fix::Edit colon = fix::span(from, ast::Pos{ep.line, ep.col + int64_t(tokens[eq].tok.text.size())}, " :=");
             auto objects = spaced ? std::nullopt : object_literals(tokens, eq + 1, end_of_line(tokens, eq + 1), written);
             if (evident) {
@@ -959,8 +977,8 @@ bool Parser::stray_after_statement(int64_t start) {
                 attach("declare it with `:=` and let the value give the type", {colon});
             // A name changed further on is `mut` at once: the check that
             // would ask for it later waits for every syntax error to go.
-            if (diags.back().fixed && (diags.back().pos == first.pos || diags.back().pos == pos) && assigned_later(start))
-                diags.back().edits.insert(diags.back().edits.begin(), fix::insert(first.pos, "mut "));
+            if (diags.back().fixed && (diags.back().pos == named.pos || diags.back().pos == pos) && !muted && assigned_later(start))
+                diags.back().edits.insert(diags.back().edits.begin(), fix::insert(named.pos, "mut "));
         }
         return true;
     }
@@ -978,6 +996,17 @@ bool Parser::stray_after_statement(int64_t start) {
     // 8. `new`. Java's and C#'s `new int[n]` is an array of n zeros: a
     // comprehension of the zero of a number or `bool` type, and no fix for
     // another element type (`int[3]` alone is no value).
+    // C#'s `new List[int]()` once its angles are brackets: the typed
+    // constructor itself, built by calling it.
+    if (id_is(before, "new") && tok_is_ident(k0) && k0 + 1 < n && sym_is(tokens[k0 + 1], "[") &&
+        upper_ident(tokens[k0].tok))
+        if (auto close = matching(k0 + 1); close && *close + 1 < n && sym_is(tokens[*close + 1], "(") &&
+                                           adjacent(*close + 1)) {
+            error_fix(rules::code(Rule::gram_foreign_1), before.pos, "ZYL has no `new`",
+                      "a value is built by calling its type: `" + tokens[k0].tok.text.str() + "[...](...)`",
+                      "remove `new`", Edits{fix::delete_(before.pos, tokens[k0].pos)});
+            return true;
+        }
     if (id_is(before, "new") && tok_is_ident(k0) && k0 + 1 < n && sym_is(tokens[k0 + 1], "[")) {
         static const std::pair<const char*, const char*> zeros[] = {
             {"int", "0"},      {"long", "0"},     {"short", "0"}, {"byte", "0"},
@@ -1094,7 +1123,9 @@ bool Parser::stray_after_statement(int64_t start) {
 bool Parser::struct_braces(int64_t k0) {
     ast::Pos pos = tok_pos(k0);
     add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL builds a struct with parentheses, not braces",
-              "write `Point(x: 1, y: 2)`: the name, then `field: value` pairs in parentheses", "");
+              "write `" + tokens[k0 - 1].tok.text.str() + "(field: value, ...)`: the name, then `field: value` pairs "
+              "in parentheses",
+              "");
     if (auto close = matching(k0)) {
         ast::Pos cp = tokens[*close].pos;
         // `P { x: 1 }` becomes `P(x: 1)`: the blanks inside and before go
@@ -1501,6 +1532,22 @@ std::optional<std::pair<std::string, Edits>> Parser::go_collection_edits() {
         // A length of 0 is empty too; another length fills the list with zeros.
         if (sym(after, ",") && after + 2 < n && tokens[after + 1].tok.tag == TokTag::Int && tokens[after + 1].tok.i() == 0)
             after += 2;
+        // `make([]int, n)`: n zeros of a type that has one, by a comprehension.
+        static const std::pair<const char*, const char*> zeros[] = {
+            {"List[int]", "0"}, {"List[float]", "0.0"}, {"List[str]", "\"\""}, {"List[bool]", "false"}};
+        const char* zero = nullptr;
+        for (auto [t, z] : zeros)
+            if (ty == t) zero = z;
+        if (zero && sym(after, ",") && after + 2 < n && sym(after + 2, ")") &&
+            (tokens[after + 1].tok.tag == TokTag::Int || tokens[after + 1].tok.tag == TokTag::Ident)) {
+            auto end = tok_end(after + 2);
+            if (!end) return std::nullopt;
+            std::string len = tokens[after + 1].tok.tag == TokTag::Int ? std::to_string(tokens[after + 1].tok.i())
+                                                                        : tokens[after + 1].tok.text.str();
+            std::string list = std::string("[") + zero + " for _ in 0.." + len + "]";
+            i = after + 3;
+            return std::pair<std::string, Edits>{"write `" + list + "`", {fix::span(pos, *end, list)}};
+        }
         if (!sym(after, ")")) return std::nullopt;
         close = after;
     } else if ((id_is(tokens[i], "Map") || id_is(tokens[i], "List") || id_is(tokens[i], "Set")) && sym(i + 1, "[")) {
