@@ -24,5 +24,7 @@ bool no_optional_handle(const Ty& t);
 // A list of task groups or of pointers written out (a literal, a type),
 // which the build has no form of: refused at `at`.
 bool refuse_unbuilt_list(Checker& c, const Ty& elem, ast::Pos at);
+// What a task group can be kept in instead of a list or a map.
+extern const char* const GROUP_HOLD_HELP;
 
 }  // namespace zyl::check
