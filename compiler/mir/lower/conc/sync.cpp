@@ -296,6 +296,18 @@ OptVal lower_group_new(Lower& lw, const std::vector<ast::TypeRef>* ts, const std
     return Val{g, *t};
 }
 
+// The function that made the group ended it as it returned, waiting for the
+// tasks it had then; tasks added here on are waited for where this binding's
+// block ends, as for a group made here. A group a record owns waits at the
+// record's release instead.
+void end_called_group(Lower& lw, const ast::Expr& value, const Val& v) {
+    if (!is_group(v.ty) || v.id < 0) return;
+    if (value.kind() != ast::Expr::Kind::Call && value.kind() != ast::Expr::Kind::Method) return;
+    if (std::any_of(lw.exits.begin(), lw.exits.end(), [&](const ExitAction& a) { return a.kind == 1 && a.value == v.id; }))
+        return;
+    push_exit(lw, 1, expr_pos(value), v.id, "", Ty::Unit());
+}
+
 OptVal lower_mutex_new(Lower& lw, const std::vector<ast::TypeRef>* ts, const std::vector<ast::Arg>& args,
                        const ast::Pos& pos) {
     if (args.size() != 1 || args[0].label) return lw.unsupported(pos, "this `Mutex`");
