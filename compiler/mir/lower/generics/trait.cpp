@@ -30,6 +30,12 @@ const std::string TO_STR = "ToStr";
 // let only a type that has one become `any` of it.
 bool every_type_may_have(const std::string& t) { return t == TO_STR || t == "Eq" || t == "Ord" || t == "Hash"; }
 
+// A map or an optional has `ToJson` when its values do, by the standard
+// generic functions rather than an impl.
+bool json_by_shape(const std::string& t, const Ty& v) {
+    return t == "ToJson" && tag_in(v, {TyTag::Map, TyTag::Opt});
+}
+
 // `to_str` of an implementer of `ToStr` without a method of its own: its text.
 bool text_to_str(Lower& lw, const std::string& t, const std::string& name, const std::string& key) {
     return t == TO_STR && name == "to_str" && !lw.sigs.has(key);
@@ -154,7 +160,8 @@ int64_t add_any_instance(Lower& lw, const std::string& t, const std::string& nam
     // `to_str` or by the text `print` shows. The methods of `Eq`, `Ord`
     // and `Hash` take `Self`, so no call on the `any` value reaches the
     // implementer: only its text does.
-    bool every = every_type_may_have(t);
+    const Ty* shaped = lw.gen.builtin_tys.find(name);
+    bool every = every_type_may_have(t) || (shaped && json_by_shape(t, *shaped));
     if (!base && !every) return -1;
     const auto bases = lw.generic_impls.get_or(t, {});
     if (!every && std::find(bases.begin(), bases.end(), *base) == bases.end()) return -1;
@@ -209,6 +216,9 @@ int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& p
     else if (v.ty.tag == TyTag::List && !v.ty.e().is_unknown()) {
         name = v.ty.name();
         lw.gen.builtin_tys.set(name, v.ty);
+    } else if (json_by_shape(t, v.ty)) {
+        name = v.ty.name();
+        lw.gen.builtin_tys.set(name, v.ty);
     } else if (every_type_may_have(t) && tag_in(v.ty, {TyTag::Sized, TyTag::F32, TyTag::Bytes, TyTag::Opt, TyTag::Map, TyTag::Set,
                                             TyTag::Tuple})) {
         // Any value has a text; the ones below are implementers by name.
@@ -248,6 +258,7 @@ namespace {
 std::optional<std::string> impl_method(Lower& lw, const Ty& t, const std::string& tk, const std::string& name_) {
     std::string name = trait_method_name(lw, t, tk, name_);
     if (t.tag == TyTag::List) return builtin_method(lw, t, name);
+    if (json_by_shape(tk, t)) return json_method(lw, t, name);
     // An instance a past round held in `any` is made here when nothing has
     // named its type yet.
     if (const auto* a = lw.flat.any_args.find(t.n); a && !lw.gen.bases.has(t.n)) {
