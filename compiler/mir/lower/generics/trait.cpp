@@ -219,8 +219,9 @@ int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& p
     } else if (json_by_shape(t, v.ty)) {
         name = v.ty.name();
         lw.gen.builtin_tys.set(name, v.ty);
-    } else if (every_type_may_have(t) && tag_in(v.ty, {TyTag::Sized, TyTag::F32, TyTag::Bytes, TyTag::Opt, TyTag::Map, TyTag::Set,
-                                            TyTag::Tuple})) {
+    } else if (every_type_may_have(t) && tag_in(v.ty, {TyTag::Sized, TyTag::F32, TyTag::Bytes, TyTag::Opt, TyTag::Map,
+                                                       TyTag::Set, TyTag::Tuple, TyTag::Ref, TyTag::Atomic,
+                                                       TyTag::Tensor})) {
         // Any value has a text; the ones below are implementers by name.
         name = v.ty.name();
         lw.gen.builtin_tys.set(name, v.ty);
