@@ -98,7 +98,7 @@ Ty Checker::resolve_type(const ast::TypeRef& t) {
         case S::Kind::Optional: {
             Ty x = resolve_type(*std::get<S::Optional>(t.shape.v).inner);
             if (no_optional_handle(x) && !ast::in_prelude(t.pos)) {
-                err(Rule::native_subset_1, t.pos, "not in the native subset yet: an optional " + show(x));
+                refuse_optional_handle(*this, x, t.pos);
                 return unknown_ty();
             }
             return Ty::wrap(K::Opt, x);
