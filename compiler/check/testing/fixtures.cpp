@@ -217,9 +217,10 @@ bool ref_content_built(const Ty& t) {
     return !(t.is(K::Conc) || t.is(K::FnTy) || t.is(K::RefOf) || t.is(K::AnyOf) || t.is(K::PtrOf));
 }
 
-// A group's end waits for its tasks where the block that made it ends,
-// and a list, map or optional could hand it on past that, to code that adds tasks no
-// end waits for; a unique record owns its group and waits at its release.
+// A group's end waits for its tasks where the block that made it ends, and
+// a list, map or optional could hand it on past that, to code that adds
+// tasks no end waits for; a unique record owns its group and waits at its
+// release.
 const char* const GROUP_HOLD_HELP =
     "a group waits for its tasks at the end of the block that made it, which a list, map or optional could "
     "outlive: add the tasks to one group and call `wait_all()` once, or keep a plain `TaskGroup` in a field of a "

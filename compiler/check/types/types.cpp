@@ -112,8 +112,9 @@ Ty Checker::resolve_type(const ast::TypeRef& t) {
             if (auto k = trait_named(*this, a.trait_name, t.pos, Rule::trait_any_1)) {
                 if (!ast::in_prelude(t.pos) && !any_of_standard_trait_built(*this, *k)) {
                     err_help(Rule::native_subset_1, t.pos, "not in the native subset yet: `any " + a.trait_name + "`",
-                             "the build holds `any` values of the program's own traits, of `Eq`, `Ord`, `Hash` and `ToStr`, "
-                             "and of a standard trait that the program implements: declare a trait with the methods you call, or use a type parameter `[T " +
+                             "the build holds `any` values of the program's own traits, of `Eq`, `Ord`, `Hash` and "
+                             "`ToStr`, and of a standard trait that the program implements: declare a trait with the "
+                             "methods you call, or use a type parameter `[T " +
                                  a.trait_name + "]`");
                     return unknown_ty();
                 }
