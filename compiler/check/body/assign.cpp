@@ -399,7 +399,7 @@ void settle_by_assign(Checker& c, const ast::Stmt::Assign& s) {
         // `mut out := none` given a channel later: an optional handle, which
         // the build has no form of; said where the type is settled.
         if (no_optional_handle(vt) && !ast::in_prelude(s.pos))
-            c.err(Rule::native_subset_1, s.pos, "not in the native subset yet: an optional " + c.show(vt));
+            refuse_optional_handle(c, vt, s.pos);
         if (!vt.is(K::Unknown) && has_value(vt)) settle(c, *k, vt.is(K::Opt) ? vt : Ty::wrap(K::Opt, vt));
     } else if (p.brace ? vt.is(K::MapOf) || vt.is(K::SetOf) : vt.is(K::ListOf)) {
         settle(c, *k, vt);

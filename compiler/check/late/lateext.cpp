@@ -26,8 +26,8 @@ void require_key(Checker& c, const Ty& t, ast::Pos at) {
 }
 
 // A map stores its values in its own table, which has no form for task
-// groups (a list of them has one) nor for pointers; channels, mutexes and
-// atomics are handles, stored as a word.
+// groups nor for pointers; channels, mutexes and atomics are handles,
+// stored as a word.
 void require_map_value(Checker& c, const Ty& k, const Ty& v, ast::Pos at) {
     if (ast::in_prelude(at)) return;
     if (v.is(K::PtrOf)) {
@@ -36,7 +36,7 @@ void require_map_value(Checker& c, const Ty& k, const Ty& v, ast::Pos at) {
     }
     if (!v.is(K::Conc) || v.name != "TaskGroup") return;
     c.err_help(Rule::native_subset_1, at, "not in the native subset yet: a map of `" + c.ty_name(k) + "` to `" + c.ty_name(v) + "`",
-               "keep them in a list, `[" + c.ty_name(v) + "(...) for _ in 0..n]`, and map each key to its index");
+               GROUP_HOLD_HELP);
 }
 
 void open_by_extend(Checker& c, const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args) {

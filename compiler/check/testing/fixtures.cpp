@@ -217,10 +217,30 @@ bool ref_content_built(const Ty& t) {
     return !(t.is(K::Conc) || t.is(K::FnTy) || t.is(K::RefOf) || t.is(K::AnyOf) || t.is(K::PtrOf));
 }
 
+// A group's end waits for its tasks where the block that made it ends, and
+// a list, map or optional could hand it on past that, to code that adds
+// tasks no end waits for; a unique record owns its group and waits at its
+// release.
+const char* const GROUP_HOLD_HELP =
+    "a group waits for its tasks at the end of the block that made it, which a list, map or optional could "
+    "outlive: add the tasks to one group and call `wait_all()` once, or keep a plain `TaskGroup` in a field of a "
+    "`unique struct`, which lists, maps and optionals hold";
+
+void refuse_optional_handle(Checker& c, const Ty& x, ast::Pos at) {
+    std::string message = "not in the native subset yet: an optional " + c.show(x);
+    if (x.is(K::Conc) && x.name == "TaskGroup")
+        c.err_help(Rule::native_subset_1, at, message, GROUP_HOLD_HELP);
+    else
+        c.err(Rule::native_subset_1, at, message);
+}
+
 bool refuse_unbuilt_list(Checker& c, const Ty& elem, ast::Pos at) {
     bool group = elem.is(K::Conc) && elem.name == "TaskGroup";
     if ((!group && !elem.is(K::PtrOf)) || ast::in_prelude(at)) return false;
-    c.err(Rule::native_subset_1, at, "not in the native subset yet: a list of " + c.show(elem));
+    if (group)
+        c.err_help(Rule::native_subset_1, at, "not in the native subset yet: a list of " + c.show(elem), GROUP_HOLD_HELP);
+    else
+        c.err(Rule::native_subset_1, at, "not in the native subset yet: a list of " + c.show(elem));
     return true;
 }
 

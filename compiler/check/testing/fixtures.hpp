@@ -24,5 +24,9 @@ bool no_optional_handle(const Ty& t);
 // A list of task groups or of pointers written out (a literal, a type),
 // which the build has no form of: refused at `at`.
 bool refuse_unbuilt_list(Checker& c, const Ty& elem, ast::Pos at);
+// What a task group can be kept in instead of a list, map or optional.
+extern const char* const GROUP_HOLD_HELP;
+// An optional of a handle, which the build has no form of: refused at `at`.
+void refuse_optional_handle(Checker& c, const Ty& x, ast::Pos at);
 
 }  // namespace zyl::check

@@ -64,9 +64,12 @@ bool has_value(const Ty& t) { return !t.is(K::Unit) && !t.is(K::Never); }
 
 // The build forms `any` of a standard trait from the impls it meets: the
 // program's own, or the standard ones for the base types (`impl ToJson for
-// int`); a trait with neither (`Eq`, `Ord`, `ToStr`) has no `any` form.
+// int`). `Eq`, `Ord`, `Hash` and `ToStr` need none: the built-in types have
+// them, and a value of any type that has one joins the trait's implementers
+// as it becomes `any`. A trait with neither (`Add`) has no `any` form.
 static bool any_of_standard_trait_built(const Checker& c, int64_t tr) {
     if (!ast::in_prelude(c.prog.traits[size_t(tr)].pos)) return true;
+    if (tr == c.eq || tr == c.ord || tr == c.std_hash || tr == c.to_str) return true;
     for (const auto& im : c.prog.impls) {
         auto k = c.trait_ids.find(im.trait_name);
         if (!k || *k != tr) continue;
@@ -95,7 +98,7 @@ Ty Checker::resolve_type(const ast::TypeRef& t) {
         case S::Kind::Optional: {
             Ty x = resolve_type(*std::get<S::Optional>(t.shape.v).inner);
             if (no_optional_handle(x) && !ast::in_prelude(t.pos)) {
-                err(Rule::native_subset_1, t.pos, "not in the native subset yet: an optional " + show(x));
+                refuse_optional_handle(*this, x, t.pos);
                 return unknown_ty();
             }
             return Ty::wrap(K::Opt, x);
@@ -109,8 +112,9 @@ Ty Checker::resolve_type(const ast::TypeRef& t) {
             if (auto k = trait_named(*this, a.trait_name, t.pos, Rule::trait_any_1)) {
                 if (!ast::in_prelude(t.pos) && !any_of_standard_trait_built(*this, *k)) {
                     err_help(Rule::native_subset_1, t.pos, "not in the native subset yet: `any " + a.trait_name + "`",
-                             "the build holds `any` values of the program's own traits and of a standard trait that the "
-                             "program implements: declare a trait with the methods you call, or use a type parameter `[T " +
+                             "the build holds `any` values of the program's own traits, of `Eq`, `Ord`, `Hash` and "
+                             "`ToStr`, and of a standard trait that the program implements: declare a trait with the "
+                             "methods you call, or use a type parameter `[T " +
                                  a.trait_name + "]`");
                     return unknown_ty();
                 }

@@ -290,8 +290,10 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (t.tag == TyTag::Chan) return lower_chan_method(*this, *r, name, npos, args);
     if (threaded && !in_rt) {
         if (t.tag == TyTag::Atomic) return lower_atomic_method(*this, r->id, t.e(), name, npos, args);
-        if (tag_in(t, {TyTag::Mutex, TyTag::Group, TyTag::GroupOf}) || is_task_cancel(*this, recv, name))
+        if (tag_in(t, {TyTag::Mutex, TyTag::Group, TyTag::GroupOf}) || is_task_cancel(*this, recv, name)) {
+            end_called_group(*this, recv, *r);
             return lower_sync_method(*this, *r, name, npos, args);
+        }
     }
     if (t.tag == TyTag::Ptr && pointee_ok(t.t())) return ptr_method(*this, *r, name, npos, args);
     // A method the program declares for a built-in type.

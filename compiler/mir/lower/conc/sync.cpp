@@ -23,6 +23,11 @@ const std::string& RULE_LOCK = rules::code(Rule::conc_share_5);
 
 bool is_group(const Ty& t) { return t.tag == TyTag::Group || t.tag == TyTag::GroupOf; }
 
+// Whether a block end of this function ends the group g.
+bool ends_here(const Lower& lw, int64_t g) {
+    return std::any_of(lw.exits.begin(), lw.exits.end(), [&](const ExitAction& a) { return a.kind == 1 && a.value == g; });
+}
+
 bool mutex_elem_ok(const Ty& t) {
     if (t.tag == TyTag::Opt) return t.t().tag != TyTag::Opt && mutex_elem_ok(t.t());
     return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Bytes, TyTag::Char, TyTag::List,
@@ -296,6 +301,16 @@ OptVal lower_group_new(Lower& lw, const std::vector<ast::TypeRef>* ts, const std
     return Val{g, *t};
 }
 
+// The function that made the group ended it as it returned, waiting for the
+// tasks it had then; tasks added here on are waited for where this binding's
+// block ends, as for a group made here. A group a record owns waits at the
+// record's release instead.
+void end_called_group(Lower& lw, const ast::Expr& value, const Val& v) {
+    if (!is_group(v.ty) || v.id < 0) return;
+    if (value.kind() != ast::Expr::Kind::Call && value.kind() != ast::Expr::Kind::Method) return;
+    if (!ends_here(lw, v.id)) push_exit(lw, 1, expr_pos(value), v.id, "", Ty::Unit());
+}
+
 OptVal lower_mutex_new(Lower& lw, const std::vector<ast::TypeRef>* ts, const std::vector<ast::Arg>& args,
                        const ast::Pos& pos) {
     if (args.size() != 1 || args[0].label) return lw.unsupported(pos, "this `Mutex`");
@@ -360,8 +375,7 @@ OptVal lower_sync_method(Lower& lw, const Val& r, const std::string& name, const
         }
         if (name == "add" && args.size() == 1) {
             // A group this function made, still open, ends before it returns.
-            lw.spawn_joined = std::any_of(lw.exits.begin(), lw.exits.end(),
-                                          [&](const ExitAction& a) { return a.kind == 1 && a.value == r.id; });
+            lw.spawn_joined = ends_here(lw, r.id);
             auto h = group_member(lw, args[0].value);
             lw.spawn_joined = false;
             if (!h) return std::nullopt;

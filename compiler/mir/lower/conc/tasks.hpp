@@ -50,6 +50,8 @@ OptVal lower_mutex_new(Lower& lw, const std::vector<ast::TypeRef>* ts, const std
                        const ast::Pos& pos);
 void own_groups(Lower& lw, const std::vector<std::pair<std::string, Ty>>& slots, const Ids& vals);
 bool is_task_cancel(Lower& lw, const ast::Expr& recv, const std::string& name);
+// A task group that a call gave back ends with the block it is bound or used in.
+void end_called_group(Lower& lw, const ast::Expr& value, const Val& v);
 OptVal lower_sync_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& pos,
                          const std::vector<ast::Arg>& args);
 bool is_wait_all_expr(const ast::Expr& e);

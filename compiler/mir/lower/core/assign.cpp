@@ -150,6 +150,7 @@ void lower_assign_body(Lower& lw, const ast::Expr& target, const std::optional<a
             clear_dying_big();
             if (!stored) return;
             int64_t id = *stored;
+            if (!opr) end_called_group(lw, value, Val{id, ty});
             id = assign_param(lw, *key, ty, id, pos);
             uniq_reassign(lw, *key, id);
             lw.write_var(*key, lw.cur, id);

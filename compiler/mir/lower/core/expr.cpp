@@ -90,6 +90,8 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
             // An absent optional is the word 0.
             Ty t = want ? *want : Ty::Opt(Ty::Unknown());
             if (t.tag == TyTag::Opt) return Val{lw.konst(0, t), t};
+            // `none` given as `any ToStr`: an absent optional, whose text is "none".
+            if (t.tag == TyTag::Any) return Val{lw.konst(0, Ty::Opt(Ty::Int())), Ty::Opt(Ty::Int())};
             // A `none` whose value nobody takes is a statement that does nothing.
             if (t.is_unit()) return Val{-1, Ty::Unit()};
             return lw.unsupported(expr_pos(e), "`none` where no optional is expected");

@@ -56,6 +56,8 @@ struct Flat {
     // Per such instance, its generic type and arguments: code that reads
     // the implementers may meet one before anything named its type.
     OrderedMap<std::string, std::pair<std::string, std::vector<Ty>>> any_args;
+    // Per built-in implementer (`List[int]`, a tuple, a map), its type.
+    OrderedMap<std::string, Ty> any_tys;
     bool any_retry = false;
     // Enum types some send hands a channel of while its sender may still
     // hold the value: known from the start of a round. One found after a
@@ -74,6 +76,7 @@ struct RoundResult {
     OrderedMap<std::string, std::vector<std::string>> any_instances;
     OrderedSet any_enums;
     OrderedMap<std::string, std::pair<std::string, std::vector<Ty>>> any_args;
+    OrderedMap<std::string, Ty> any_tys;
     OrderedSet shared_sends;
 };
 

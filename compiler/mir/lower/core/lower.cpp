@@ -56,12 +56,13 @@ Flat new_flat(bool on, const OrderedMap<std::string, bool>& boxed,
               const OrderedMap<std::string, std::string>& reasons, const OptSwitches& opts,
               const OrderedMap<std::string, std::vector<std::string>>& any_instances, const OrderedSet& any_enums,
               const OrderedMap<std::string, std::pair<std::string, std::vector<Ty>>>& any_args,
-              const OrderedSet& shared_sends, bool last) {
+              const OrderedMap<std::string, Ty>& any_tys, const OrderedSet& shared_sends, bool last) {
     Flat f;
     f.shared_sends = shared_sends;
     f.any_instances = any_instances;
     f.any_enums = any_enums;
     f.any_args = any_args;
+    f.any_tys = any_tys;
     f.last = last;
     f.on = on && opts.on("flat");
     f.by_ref = opts.on("flatref");
@@ -358,7 +359,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     }
 
     if (lw.flat.retry || lw.flat.any_retry || lw.flat.send_retry)
-        return RoundResult{std::nullopt, lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums, lw.flat.any_args, lw.flat.shared_sends};
+        return RoundResult{std::nullopt, lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums, lw.flat.any_args, lw.flat.any_tys, lw.flat.shared_sends};
     flat_share_empty(lw);
 
     if (rt) {
@@ -388,7 +389,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         phases::count("instructions lowered", insts);
         phases::count("runtime instructions", rt_insts);
     }
-    if (lw.flat.any_retry || lw.flat.send_retry) return RoundResult{std::nullopt, lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums, lw.flat.any_args, lw.flat.shared_sends};
+    if (lw.flat.any_retry || lw.flat.send_retry) return RoundResult{std::nullopt, lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums, lw.flat.any_args, lw.flat.any_tys, lw.flat.shared_sends};
     if (!lw.problems.empty()) return err(sorted_problems(lw));
     flat_report(lw);
 
@@ -432,7 +433,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         std::vector<std::string> files(bad.size(), srcs[0].path);
         return err(fail_with(std::move(bad), std::move(files)));
     }
-    return RoundResult{std::move(m), lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums, lw.flat.any_args, lw.flat.shared_sends};
+    return RoundResult{std::move(m), lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums, lw.flat.any_args, lw.flat.any_tys, lw.flat.shared_sends};
 }
 
 // A program name `rt` would share the keys of the runtime's entries, so
@@ -613,9 +614,10 @@ Result<Module, Problems> lower_input(const std::vector<Source>& input, const std
     OrderedMap<std::string, std::vector<std::string>> any_instances;
     OrderedSet any_enums;
     OrderedMap<std::string, std::pair<std::string, std::vector<Ty>>> any_args;
+    OrderedMap<std::string, Ty> any_tys;
     OrderedSet shared_sends;
     for (int round = 0; round < 3; round++) {
-        auto r = lower_round(input, rt, lazy, auto_par, new_flat(true, boxed, reasons, opts, any_instances, any_enums, any_args, shared_sends, false), opts, prover);
+        auto r = lower_round(input, rt, lazy, auto_par, new_flat(true, boxed, reasons, opts, any_instances, any_enums, any_args, any_tys, shared_sends, false), opts, prover);
         if (!r.ok()) return err(std::move(r.error()));
         if (r->module) return std::move(*r->module);
         boxed = r->boxed;
@@ -623,9 +625,10 @@ Result<Module, Problems> lower_input(const std::vector<Source>& input, const std
         any_instances = r->any_instances;
         any_enums = r->any_enums;
         any_args = r->any_args;
+        any_tys = r->any_tys;
         shared_sends = r->shared_sends;
     }
-    auto r = lower_round(input, rt, lazy, auto_par, new_flat(false, boxed, reasons, opts, any_instances, any_enums, any_args, shared_sends, true), opts, prover);
+    auto r = lower_round(input, rt, lazy, auto_par, new_flat(false, boxed, reasons, opts, any_instances, any_enums, any_args, any_tys, shared_sends, true), opts, prover);
     if (!r.ok()) return err(std::move(r.error()));
     if (r->module) return std::move(*r->module);
     return err(fail_with({Problem{RULE_BUILD, {1, 1}, "internal error: lowering with every list boxed did not finish"}},

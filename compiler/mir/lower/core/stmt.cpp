@@ -404,6 +404,7 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
         declare(s.name, Ty::Unknown(), -1);
         return;
     }
+    end_called_group(*this, s.value, *v);
     // A pair walk's value read where it lies (collections/map.cpp): the
     // map stays its owner.
     if (const auto* m = std::get_if<ast::Expr::Method>(&s.value.v); m && m->name == "#lent") {

@@ -26,6 +26,16 @@ namespace {
 constexpr int64_t ANY_BYTES = 16;
 const std::string TO_STR = "ToStr";
 
+// The standard traits the built-in types have without an impl; the check
+// let only a type that has one become `any` of it.
+bool every_type_may_have(const std::string& t) { return t == TO_STR || t == "Eq" || t == "Ord" || t == "Hash"; }
+
+// A map or an optional has `ToJson` when its values do, by the standard
+// generic functions rather than an impl.
+bool json_by_shape(const std::string& t, const Ty& v) {
+    return t == "ToJson" && tag_in(v, {TyTag::Map, TyTag::Opt});
+}
+
 // `to_str` of an implementer of `ToStr` without a method of its own: its text.
 bool text_to_str(Lower& lw, const std::string& t, const std::string& name, const std::string& key) {
     return t == TO_STR && name == "to_str" && !lw.sigs.has(key);
@@ -67,6 +77,8 @@ std::string trait_key(Lower& lw, const std::string& name) {
             std::vector<std::string> rest(parts.begin() + 1, parts.end());
             return *mod + "." + text::join(rest, ".");
         }
+    // A module names the prelude's traits (`ToStr`) as the main file does.
+    if (parts.size() == 1 && !lw.prefix.empty() && !lw.trait_keys.has(lw.prefix + name)) return name;
     return lw.prefix + name;
 }
 
@@ -121,6 +133,11 @@ void declare_impls(Lower& lw, const ast::Program& prog) {
 }
 
 void declare_any_instances(Lower& lw) {
+    // A value of any type may become `any` of these without an impl.
+    for (const char* t : {"ToStr", "Eq", "Ord", "Hash"})
+        if (!lw.trait_impls.has(t)) lw.trait_impls.set(t, {});
+    // Code may read the implementers before the built-in one is boxed again.
+    for (const auto& [n, t] : lw.flat.any_tys.entries()) lw.gen.builtin_tys.set(n, t);
     for (const auto& [tk, names] : lw.flat.any_instances.entries()) {
         auto list = lw.trait_impls.get_or(tk, {});
         for (const auto& n : names)
@@ -140,16 +157,20 @@ int64_t add_any_instance(Lower& lw, const std::string& t, const std::string& nam
     // `impl Named for List[T Named]` covers the lists.
     if (const Ty* b = lw.gen.builtin_tys.find(name); !base && b && b->tag == TyTag::List) base = &LIST;
     // Every value has a text: any type implements `ToStr`, by its own
-    // `to_str` or by the text `print` shows.
-    bool text = t == TO_STR;
-    if (!base && !text) return -1;
+    // `to_str` or by the text `print` shows. The methods of `Eq`, `Ord`
+    // and `Hash` take `Self`, so no call on the `any` value reaches the
+    // implementer: only its text does.
+    const Ty* shaped = lw.gen.builtin_tys.find(name);
+    bool every = every_type_may_have(t) || (shaped && json_by_shape(t, *shaped));
+    if (!base && !every) return -1;
     const auto bases = lw.generic_impls.get_or(t, {});
-    if (!text && std::find(bases.begin(), bases.end(), *base) == bases.end()) return -1;
+    if (!every && std::find(bases.begin(), bases.end(), *base) == bases.end()) return -1;
     auto found = lw.flat.any_instances.get_or(t, {});
     if (std::find(found.begin(), found.end(), name) == found.end()) found.push_back(name);
     lw.flat.any_instances.set(t, found);
     if (lw.enums.has(name)) lw.flat.any_enums.add(name);
     if (const auto* targs = lw.gen.targs.find(name); targs && base) lw.flat.any_args.set(name, {*base, *targs});
+    if (const Ty* b = lw.gen.builtin_tys.find(name)) lw.flat.any_tys.set(name, *b);
     if (lw.any_read.has(t)) {
         if (!lw.flat.last) lw.flat.any_retry = true;
         return -1;
@@ -195,8 +216,12 @@ int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& p
     else if (v.ty.tag == TyTag::List && !v.ty.e().is_unknown()) {
         name = v.ty.name();
         lw.gen.builtin_tys.set(name, v.ty);
-    } else if (t == TO_STR && tag_in(v.ty, {TyTag::Sized, TyTag::F32, TyTag::Bytes, TyTag::Opt, TyTag::Map, TyTag::Set,
-                                            TyTag::Tuple})) {
+    } else if (json_by_shape(t, v.ty)) {
+        name = v.ty.name();
+        lw.gen.builtin_tys.set(name, v.ty);
+    } else if (every_type_may_have(t) && tag_in(v.ty, {TyTag::Sized, TyTag::F32, TyTag::Bytes, TyTag::Opt, TyTag::Map,
+                                                       TyTag::Set, TyTag::Tuple, TyTag::Ref, TyTag::Atomic,
+                                                       TyTag::Tensor})) {
         // Any value has a text; the ones below are implementers by name.
         name = v.ty.name();
         lw.gen.builtin_tys.set(name, v.ty);
@@ -234,6 +259,7 @@ namespace {
 std::optional<std::string> impl_method(Lower& lw, const Ty& t, const std::string& tk, const std::string& name_) {
     std::string name = trait_method_name(lw, t, tk, name_);
     if (t.tag == TyTag::List) return builtin_method(lw, t, name);
+    if (json_by_shape(tk, t)) return json_method(lw, t, name);
     // An instance a past round held in `any` is made here when nothing has
     // named its type yet.
     if (const auto* a = lw.flat.any_args.find(t.n); a && !lw.gen.bases.has(t.n)) {
