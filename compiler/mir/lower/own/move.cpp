@@ -932,6 +932,22 @@ std::optional<std::string> built_struct(Lower& lw, const ast::Expr::Call& c) {
 
 namespace {
 
+const ast::Expr& part_expr(const ast::Arg& a) { return a.value; }
+const ast::Expr& part_expr(const ast::Expr& e) { return e; }
+
+// Whether a literal's parts other than k, or the call's arguments other
+// than skip (evaluated after the read), change the place root.
+template <class Part>
+bool changed_around(const std::vector<Part>& parts, size_t k, const std::vector<ast::Arg>& args, size_t skip,
+                    const std::string& root) {
+    for (size_t j = 0; j < parts.size(); j++)
+        if (j != k && expr_mutates(part_expr(parts[j]), root)) return true;
+    for (size_t j = 0; j < args.size(); j++)
+        if (j != skip && ((args[j].mutable_ && root_is(args[j].value, root)) || expr_mutates(args[j].value, root)))
+            return true;
+    return false;
+}
+
 // Marks the fields of the record literal c that may share their places'
 // storage: their roots are lendable, and neither the record's other fields
 // nor the call's arguments other than `skip` (evaluated after the read)
@@ -953,13 +969,7 @@ void lend_fields(Lower& lw, const ast::Expr::Call& c, const std::vector<ast::Arg
         if (!shares.empty() && (!c.args[k].label || shares.count(c.args[k].label->name))) continue;
         auto root = lendable_root(lw, c.args[k].value);
         if (!root || (mut_recv && root_is(*mut_recv, *root))) continue;
-        bool changed = false;
-        for (size_t j = 0; j < c.args.size() && !changed; j++)
-            changed = j != k && expr_mutates(c.args[j].value, *root);
-        for (size_t j = 0; j < args.size() && !changed; j++)
-            changed = j != skip && ((args[j].mutable_ && root_is(args[j].value, *root)) ||
-                                    expr_mutates(args[j].value, *root));
-        lent[k] = !changed;
+        lent[k] = !changed_around(c.args, k, args, skip, *root);
         any = any || lent[k];
     }
     if (!any) return;
@@ -1045,13 +1055,7 @@ void note_lent_list(Lower& lw, const std::string& key, const std::vector<ast::Ar
     for (size_t k = 0; k < items.size(); k++) {
         auto root = lendable_root(lw, items[k]);
         if (!root) continue;
-        bool changed = false;
-        for (size_t j = 0; j < items.size() && !changed; j++)
-            changed = j != k && expr_mutates(items[j], *root);
-        for (size_t j = 0; j < args.size() && !changed; j++)
-            changed = j != i && ((args[j].mutable_ && root_is(args[j].value, *root)) ||
-                                 expr_mutates(args[j].value, *root));
-        lent[k] = !changed;
+        lent[k] = !changed_around(items, k, args, i, *root);
         any = any || lent[k];
     }
     if (!any) return;
