@@ -384,6 +384,8 @@ const char* const BAKED_LAZY_MAP = "true # BAKED_LAZY_MAP";
 // A text-keyed map found by a key's own address gets a pointer cache of
 // one slot per entry of room.
 const char* const BAKED_KEY_CACHE = "true # BAKED_KEY_CACHE";
+// A text key's lookup takes the entry just found or put for the same text.
+const char* const BAKED_MEMO_STR = "true # BAKED_MEMO_STR";
 // A text-keyed map's own pointer cache of 8 slots, and a first table of 4.
 const char* const BAKED_MAP_SMALL = "true # BAKED_MAP_SMALL";
 // A map or set of word or record keys starts with room for 2 entries, not 4.
@@ -896,6 +898,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("httpkeepall")) texts.back() = text::replace_all(texts.back(), BAKED_KEEP_ANY_METHOD, "false");
         if (settings.off("lazymap")) texts.back() = text::replace_all(texts.back(), BAKED_LAZY_MAP, "false");
         if (settings.off("keycache")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_CACHE, "false");
+        if (settings.off("memostr")) texts.back() = text::replace_all(texts.back(), BAKED_MEMO_STR, "false");
         if (settings.off("mapsmall")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_SMALL, "false");
         if (settings.off("smallfirst")) texts.back() = text::replace_all(texts.back(), BAKED_SMALL_FIRST, "false");
         if (settings.off("mapcachelate")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_CACHE_LATE, "false");

@@ -112,6 +112,7 @@ const std::vector<Row>& UNGUARDED() {
         {"file_read_raw", Why::Callers, "reads a path its caller checked"},
         {"file_read_bytes", Why::Callers, "reads a path its caller checked"},
         {"file_read_text", Why::Callers, "reads a path its caller checked"},
+        {"file_read_pieces", Why::Callers, "reads a path its caller checked, a block at a time"},
         {"image_dump", Why::Runtime, "the start-up image file the build asked for"},
         {"image_dump_to", Why::Runtime, "the start-up image file the build asked for"},
         {"stub_text", Why::Runtime, "the stubs file of ZYL_STUBS"},

@@ -128,6 +128,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
             continue;
         }
         note_lent_record(*this, key, args, i, p, recv.has_value(), recv_place);
+        note_lent_list(*this, key, args, i, p, recv.has_value());
         note_lent_slice_arg(*this, key, args, i, p, recv.has_value());
         lent_made = -1;
         auto v = lower_value(a.value, p);

@@ -129,6 +129,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (name == "args" && args.empty() && std_module_of(recv, "env"))
         return Val{call("rt.args", {}, Ty::List(Ty::Str())), Ty::List(Ty::Str())};
     if (name == "eprint" && std_module_of(recv, "io")) return lower_eprint(*this, args, npos);
+    if (name == "lines" || name == "split")
+        if (auto v = read_pieces_call(*this, recv, name, args)) return *v;
     if (auto m = std_receiver_module(*this, recv); !m.empty()) return lower_os_method(*this, m, name, npos, args);
     if (std_module_of(recv, "tensor")) return lower_tensor_call(*this, name, args, npos, want);
     for (const char* m : {"hash", "random", "crypto", "mem"})

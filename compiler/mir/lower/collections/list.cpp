@@ -7,6 +7,7 @@
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/data/tuples.hpp"
+#include "mir/lower/own/unique.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/opt/switch_words.hpp"
@@ -76,6 +77,7 @@ OptVal list_items(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos
     for (size_t k = 0; k < items.size(); ++k)
         if (empty_list_lit(items[k])) order.push_back(k);
     std::vector<int64_t> at(items.size(), -1);
+    std::vector<bool> lent = take_lent_items(lw, items);
     for (size_t k : order) {
         const ast::Expr& x = items[k];
         if (settled) break;
@@ -96,7 +98,7 @@ OptVal list_items(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos
                 if (id >= 0) id = settle_tuple(lw, Val{id, e}, *s, pos);
             e = *s;
         }
-        int64_t id = lw.copy_if_place(x, *v);
+        int64_t id = k < lent.size() && lent[k] && same_ty(v->ty, e) ? v->id : lw.copy_if_place(x, *v);
         at[k] = lw.convert(Val{id, v->ty}, e, pos);
     }
     if (!settled) kept.insert(kept.end(), at.begin(), at.end());

@@ -932,6 +932,22 @@ std::optional<std::string> built_struct(Lower& lw, const ast::Expr::Call& c) {
 
 namespace {
 
+const ast::Expr& part_expr(const ast::Arg& a) { return a.value; }
+const ast::Expr& part_expr(const ast::Expr& e) { return e; }
+
+// Whether a literal's parts other than k, or the call's arguments other
+// than skip (evaluated after the read), change the place root.
+template <class Part>
+bool changed_around(const std::vector<Part>& parts, size_t k, const std::vector<ast::Arg>& args, size_t skip,
+                    const std::string& root) {
+    for (size_t j = 0; j < parts.size(); j++)
+        if (j != k && expr_mutates(part_expr(parts[j]), root)) return true;
+    for (size_t j = 0; j < args.size(); j++)
+        if (j != skip && ((args[j].mutable_ && root_is(args[j].value, root)) || expr_mutates(args[j].value, root)))
+            return true;
+    return false;
+}
+
 // Marks the fields of the record literal c that may share their places'
 // storage: their roots are lendable, and neither the record's other fields
 // nor the call's arguments other than `skip` (evaluated after the read)
@@ -953,13 +969,7 @@ void lend_fields(Lower& lw, const ast::Expr::Call& c, const std::vector<ast::Arg
         if (!shares.empty() && (!c.args[k].label || shares.count(c.args[k].label->name))) continue;
         auto root = lendable_root(lw, c.args[k].value);
         if (!root || (mut_recv && root_is(*mut_recv, *root))) continue;
-        bool changed = false;
-        for (size_t j = 0; j < c.args.size() && !changed; j++)
-            changed = j != k && expr_mutates(c.args[j].value, *root);
-        for (size_t j = 0; j < args.size() && !changed; j++)
-            changed = j != skip && ((args[j].mutable_ && root_is(args[j].value, *root)) ||
-                                    expr_mutates(args[j].value, *root));
-        lent[k] = !changed;
+        lent[k] = !changed_around(c.args, k, args, skip, *root);
         any = any || lent[k];
     }
     if (!any) return;
@@ -1018,6 +1028,45 @@ void note_lent_record(Lower& lw, const std::string& key, const std::vector<ast::
     if (mut_recv && !recv) return;
     bool kept_nowhere = keeps_no_copy(lw, key, *f, i + (has_recv ? 1 : 0), p.n);
     lend_fields(lw, c, args, i, mut_recv ? recv : nullptr, kept_nowhere);
+}
+
+// A list literal given to a plain parameter (litlend): its items that read
+// places nothing can change until the call returns share their storage,
+// as a record literal's fields do. Items of lists of plain elements only:
+// whatever the callee keeps of what it borrows it copies, and their copy is
+// deep, so nothing of the items outlives the literal, which dies with the
+// call. `lin(y, h, [k1, k2], ws)` copied k1 and k2 into the literal.
+void note_lent_list(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args, size_t i, const Ty& p,
+                    bool has_recv) {
+    const ast::Arg& a = args[i];
+    if (lw.lend_args || !lends(lw) || lw.opts.off("litlend") || a.mutable_ || a.moved || p.tag != TyTag::List ||
+        a.value.kind() != ast::Expr::Kind::ListLit)
+        return;
+    const Ty& e = p.e();
+    if (e.tag != TyTag::List || is_uniq(lw, p) || is_uniq(lw, e) || is_shared_ty(e.e()) || flat_struct_of(lw, e.e()))
+        return;
+    const ast::FnDecl* f = lw.fn_decl.find(key);
+    if (!f || (bool)f->receiver != has_recv || i >= f->params.size() || f->params[i].mutable_ || f->params[i].moved)
+        return;
+    if (has_recv && takes_mut_self(lw, key)) return;
+    const auto& items = std::get<ast::Expr::ListLit>(a.value.v).items;
+    std::vector<bool> lent(items.size(), false);
+    bool any = false;
+    for (size_t k = 0; k < items.size(); k++) {
+        auto root = lendable_root(lw, items[k]);
+        if (!root) continue;
+        lent[k] = !changed_around(items, k, args, i, *root);
+        any = any || lent[k];
+    }
+    if (!any) return;
+    lw.lend_args = &items;
+    lw.lend_fields = std::move(lent);
+}
+
+std::vector<bool> take_lent_items(Lower& lw, const std::vector<ast::Expr>& items) {
+    if (lw.lend_args != &items) return {};
+    lw.lend_args = nullptr;
+    return std::move(lw.lend_fields);
 }
 
 void note_lent_recv(Lower& lw, const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args) {

@@ -173,6 +173,10 @@ void note_lent_record(Lower& lw, const std::string& key, const std::vector<ast::
 // The same for a record literal that receives a method taking a plain self.
 void note_lent_recv(Lower& lw, const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args);
 std::vector<bool> take_lent_fields(Lower& lw, const std::vector<ast::Arg>& args);
+// The same for a list literal's items (list_items takes the marks back).
+void note_lent_list(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args, size_t i, const Ty& p,
+                    bool has_recv);
+std::vector<bool> take_lent_items(Lower& lw, const std::vector<ast::Expr>& items);
 void note_let_move(Lower& lw, const std::string& name, const ast::Expr& e, const Val& v);
 // A binding `name := e else ...`: the same, when the `else` gives nothing
 // that shares storage with another name.

@@ -18,6 +18,7 @@
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/errors/traps.hpp"
+#include "mir/opt/switch_words.hpp"
 #include "rules/rules.hpp"
 #include "stdfn/stdfns.hpp"
 
@@ -118,6 +119,44 @@ OptVal lower_os_method(Lower& lw, const std::string& m, const std::string& name,
         lw.dead_block();
     }
     return v;
+}
+
+// `fs.read_text(p)?.lines()`, and `.split(sep)` of a literal separator of
+// one ASCII byte: the runtime reads the file a block at a time and cuts it
+// as it comes (readlines), so the text is never held beside its pieces.
+// The call and its failure are read_text's; the record and effect modes
+// keep the two calls they show.
+std::optional<OptVal> read_pieces_call(Lower& lw, const ast::Expr& recv, const std::string& name,
+                                       const std::vector<ast::Arg>& args) {
+    using K = ast::Expr::Kind;
+    if (lw.opts.off("readlines") || lw.in_rt || lw.instr.rec || lw.instr.effects || recv.kind() != K::Try)
+        return std::nullopt;
+    const ast::Expr::Str* sep = nullptr;
+    if (name == "split") {
+        if (args.size() != 1 || args[0].label || args[0].mutable_) return std::nullopt;
+        sep = std::get_if<ast::Expr::Str>(&args[0].value.v);
+        if (!sep || sep->value.size() != 1 || static_cast<unsigned char>(sep->value[0]) >= 0x80) return std::nullopt;
+    } else if (name != "lines" || !args.empty()) {
+        return std::nullopt;
+    }
+    const auto& t = std::get<ast::Expr::Try>(recv.v);
+    if (t.context || t.expr->kind() != K::Method) return std::nullopt;
+    const auto& m = std::get<ast::Expr::Method>(t.expr->v);
+    if (m.name != "read_text" || m.args.size() != 1 || std_receiver_module(lw, *m.recv) != "fs") return std::nullopt;
+    auto f = std_fn("fs", "read_text");
+    std::string entry = sep ? "rt.fs_read_split" : "rt.fs_read_lines";
+    if (!f || !f->fails || f->params.size() != 1 || !lw.sigs.has(entry)) return std::nullopt;
+    f->rt = entry;
+    f->ret = Ty::List(Ty::Str());
+    std::vector<ast::Arg> as = m.args;
+    if (sep) {
+        f->params.push_back(Ty::Str());
+        as.push_back(args[0]);
+    }
+    auto v = os_call(lw, *f, as, m.name_pos);
+    if (!v) return OptVal{std::nullopt};
+    note_failure(lw, call_error_ty(lw, *t.expr));
+    return OptVal{propagate_result(lw, *v, nullptr, t.pos)};
 }
 
 // A negative count for `io.read_exact` is the caller's mistake, not an input

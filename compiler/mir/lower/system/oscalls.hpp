@@ -8,6 +8,8 @@ namespace zyl::mir {
 OptVal lower_os_method(Lower& lw, const std::string& m, const std::string& name, const ast::Pos& pos,
                        const std::vector<ast::Arg>& args);
 OptVal os_call(Lower& lw, const StdFn& f, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+std::optional<OptVal> read_pieces_call(Lower& lw, const ast::Expr& recv, const std::string& name,
+                                       const std::vector<ast::Arg>& args);
 
 // Channel methods (conc/chan.cpp).
 OptVal lower_chan_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& pos,

@@ -1,0 +1,1 @@
+mir read_lines_blocks.zyl "$ZYL_ROOT/compiler/rt/native"

@@ -1,0 +1,1 @@
+run file_lines_blocks.zyl

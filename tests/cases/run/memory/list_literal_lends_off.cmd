@@ -1,0 +1,1 @@
+run list_literal_lends.zyl

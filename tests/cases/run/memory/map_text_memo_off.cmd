@@ -1,0 +1,1 @@
+run map_text_memo.zyl
