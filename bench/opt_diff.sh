@@ -15,7 +15,7 @@ set -u
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 ZYL="$ROOT/zyl"
 WORDS="stack,optret,inline,wide,sroa,sret,unroll,forward,fwdjoin,fwdjoinmem,fwdslot,fwdcheck,fwdalias,fwdloop,fwdhoist,fold"
-WORDS+=",optphi,keep,fill,slp,pure,memo,reuse,vec,vecloop,interchange,constlen,bce,reserve,mexit,bceflat"
+WORDS+=",optphi,keep,fill,slp,pure,memo,reuse,vec,vecloop,interchange,constlists,constlen,bce,reserve,mexit,bceflat"
 WORDS+=",datarange,ivsum,hoist,vmap,promote,select,selindex,selchain,selguard,selexact,selinc,selstore,selsum"
 WORDS+=",retwords,fusedcmp,rangecmp"
 WORDS+=",vrange,vrcmp,ubounds,holdconst,deadclear,pollfree,sretword,widecycle,flatempty,flatinline"

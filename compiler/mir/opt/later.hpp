@@ -100,6 +100,9 @@ void bit_loops(Func& f);
 // Module passes of the loop stage: the int parameters of functions called
 // only directly that every call passes a value never negative.
 void mark_nonneg_params(Module& m, const OptSwitches& sw);
+// Reads of module constant lists that only "init.consts" writes: lengths and
+// constant elements folded, the words and data pointers read before loops.
+void const_lists(Module& m, const OptSwitches& sw);
 // Parameters every direct call gives one constant read as that constant.
 void const_args(Module& m, const OptSwitches& sw);
 // The same for lists of ints that calls hand on and the functions only read,
