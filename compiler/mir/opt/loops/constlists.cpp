@@ -26,11 +26,19 @@ bool push_name(const std::string& n) {
            n == "rt.list_pushd";
 }
 
+// A constant pushed, with the tag of its type.
+struct Elem {
+    Inst i;
+    TyTag tag;
+};
+
 // What a read of the word knows of its list: the length, and per element
-// the constant pushed (an int's or a float's), if any.
+// the constant pushed (an int's, a float's or a bool's), if any.
 struct Table {
     int64_t n = 0;
-    std::vector<std::optional<Inst>> elems;
+    bool plain = false;  // elements of one word or less, read by "ldx"
+
+    std::vector<std::optional<Elem>> elems;
 };
 
 // The slot a value addresses: a "global" of a constant of the same function.
@@ -66,12 +74,13 @@ std::map<int64_t, Table> made_tables(const Func& init) {
             auto s = slot_of(init, defs, st.a);
             if (!s || stores[*s] != 1) continue;
             int64_t v = st.b;
-            if (v < 0 || !is_list(init.vals.at(v)) || !plain_elem(init.vals.at(v).e())) continue;
+            if (v < 0 || !is_list(init.vals.at(v))) continue;
             Def dv = defs.at(v);
             if (dv.block < 0 || &init.blocks.at(dv.block) != &b || dv.at < 0 || size_t(dv.at) >= k) continue;
             const Inst& mk = b.insts[size_t(dv.at)];
             if (mk.opcode != Opcode::Call || !is_list_new(mk.name)) continue;
             Table t;
+            t.plain = plain_elem(init.vals.at(v).e());
             bool ok = true;
             // Every use: a push between the making and the store, the store,
             // or a read that changes nothing.
@@ -83,9 +92,11 @@ std::map<int64_t, Table> made_tables(const Func& init) {
                         bool here = &c == &b && j > size_t(dv.at) && j < k;
                         if (a == 0 && u.opcode == Opcode::Call && push_name(u.name) && here && u.argc() == 2) {
                             auto e = inst_of(init, defs, u.b);
-                            bool known = e && ((e->opcode == Opcode::Const && u.name == "rt.list_push") ||
-                                               (e->opcode == Opcode::Fconst && u.name == "rt.list_pushf"));
-                            t.elems.push_back(known ? std::optional<Inst>(*e) : std::nullopt);
+                            bool known =
+                                e && ((e->opcode == Opcode::Const &&
+                                       (u.name == "rt.list_push" || u.name == "rt.list_pushb")) ||
+                                      (e->opcode == Opcode::Fconst && u.name == "rt.list_pushf"));
+                            t.elems.push_back(known ? std::optional<Elem>(Elem{*e, init.vals.at(u.b).tag}) : std::nullopt);
                             t.n += 1;
                         } else if (!(a == 0 && (u.opcode == Opcode::Len || u.opcode == Opcode::Get))) {
                             ok = false;
@@ -273,11 +284,10 @@ bool fold_in(Func& f, const std::map<int64_t, Table>& tables) {
                 continue;
             }
             auto c = const_of(f, defs, i.b);
-            if (c && *c >= 0 && *c < t.n && t.elems[size_t(*c)]) {
-                const Inst& e = *t.elems[size_t(*c)];
-                Opcode want = f.vals.at(i.dst).tag == TyTag::Float ? Opcode::Fconst : Opcode::Const;
-                if (e.opcode == want) {
-                    Inst r = e;
+            if (t.plain && c && *c >= 0 && *c < t.n && t.elems[size_t(*c)]) {
+                const Elem& e = *t.elems[size_t(*c)];
+                if (f.vals.at(i.dst).tag == e.tag) {
+                    Inst r = e.i;
                     r.dst = i.dst;
                     r.site = -1;
                     out.push_back(r);
@@ -286,7 +296,7 @@ bool fold_in(Func& f, const std::map<int64_t, Table>& tables) {
                 }
             }
             auto d = data_of.find(i.a);
-            if (d == data_of.end()) {
+            if (d == data_of.end() || !t.plain) {
                 out.push_back(i);
                 continue;
             }
