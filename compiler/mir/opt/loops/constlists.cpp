@@ -12,6 +12,7 @@
 #include <set>
 
 #include "mir/ir/loops.hpp"
+#include "mir/opt/bounds/bce.hpp"
 #include "mir/opt/later.hpp"
 #include "mir/opt/passes.hpp"
 
