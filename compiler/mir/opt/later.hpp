@@ -152,6 +152,10 @@ Func hoist_headers(const Func& f, const OptSwitches& sw);
 Func hoist_field_headers(const Func& f);
 // The lists a function can see whole: its parameters and call results.
 std::vector<bool> list_roots(const Func& f);
+// The list parameters no call can write through (Func::frozen_params) that
+// the function only reads or hands to the program's own functions: their
+// headers hold across every call (loops/hdrfwd.cpp).
+std::vector<bool> still_lists(const Func& f);
 // Checked element reads outside loops against the header values read before
 // them; "bsink" moves the checks left into the roads that have not passed them.
 Func forward_list_headers(const Func& f, const OptSwitches& sw);

@@ -60,28 +60,6 @@ void meet(Known& into, const Known& from, bool first) {
     }
 }
 
-// The parameters no call can write through (Func::frozen_params): their
-// headers hold across every call.
-std::vector<bool> still_lists(const Func& f) {
-    std::vector<bool> out(f.vals.size(), false);
-    for (int64_t p : f.params)
-        if (size_t(p) < f.names.size() && f.vals.at(p).tag == TyTag::List &&
-            std::find(f.frozen_params.begin(), f.frozen_params.end(), f.names[p]) != f.frozen_params.end())
-            out[size_t(p)] = true;
-    // Only read here, or handed to the program's own functions, which the
-    // same rule keeps from writing it: never to the runtime's entries.
-    for (const Block& b : f.blocks)
-        for (const Inst& i : b.insts)
-            for (int64_t k = 0; k < i.argc(); ++k) {
-                int64_t v = i.arg(k);
-                if (v < 0 || !out[size_t(v)]) continue;
-                bool read = k == 0 && (i.opcode == Opcode::Len || i.opcode == Opcode::Data || i.opcode == Opcode::Get);
-                bool own = i.opcode == Opcode::Call && !text::starts_with(i.name, "rt.");
-                if (!read && !own) out[size_t(v)] = false;
-            }
-    return out;
-}
-
 // One block's effect on what is known; with `edit` its reads are rewritten.
 void walk(Func& g, const std::vector<bool>& lists, const std::vector<bool>& still, int64_t b, Known& k, bool edit,
           Ids& same) {
@@ -308,6 +286,26 @@ bool end_failing_bounds(Func& g) {
 }
 
 }  // namespace
+
+std::vector<bool> still_lists(const Func& f) {
+    std::vector<bool> out(f.vals.size(), false);
+    for (int64_t p : f.params)
+        if (size_t(p) < f.names.size() && f.vals.at(p).tag == TyTag::List &&
+            std::find(f.frozen_params.begin(), f.frozen_params.end(), f.names[p]) != f.frozen_params.end())
+            out[size_t(p)] = true;
+    // Only read here, or handed to the program's own functions, which the
+    // same rule keeps from writing it: never to the runtime's entries.
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            for (int64_t k = 0; k < i.argc(); ++k) {
+                int64_t v = i.arg(k);
+                if (v < 0 || !out[size_t(v)]) continue;
+                bool read = k == 0 && (i.opcode == Opcode::Len || i.opcode == Opcode::Data || i.opcode == Opcode::Get);
+                bool own = i.opcode == Opcode::Call && !text::starts_with(i.name, "rt.");
+                if (!read && !own) out[size_t(v)] = false;
+            }
+    return out;
+}
 
 Func forward_list_headers(const Func& f, const OptSwitches& sw) {
     if (sw.off("hdrfwd") || text::starts_with(f.name, "rt.") || f.blocks.empty()) return f;
