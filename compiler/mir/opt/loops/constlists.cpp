@@ -35,7 +35,7 @@ struct Elem {
 
 // What a read of the word knows of its list: the length, and per element
 // the constant pushed (an int's, a float's or a bool's), if any.
-struct Table {
+struct ConstTable {
     int64_t n = 0;
     bool plain = false;  // elements of one word or less, read by "ldx"
 
@@ -60,8 +60,8 @@ bool plain_elem(const Ty& t) { return t.tag == TyTag::Int || t.tag == TyTag::Flo
 // The lists "init.consts" makes and stores straight: made empty, pushed to
 // in the block that makes them, stored once into a slot and used no other
 // way but by reads.
-std::map<int64_t, Table> made_tables(const Func& init) {
-    std::map<int64_t, Table> out;
+std::map<int64_t, ConstTable> made_tables(const Func& init) {
+    std::map<int64_t, ConstTable> out;
     std::vector<Def> defs = defs_of(init);
     std::map<int64_t, int64_t> stores;  // slot -> stores of it
     for (const Block& b : init.blocks)
@@ -80,7 +80,7 @@ std::map<int64_t, Table> made_tables(const Func& init) {
             if (dv.block < 0 || &init.blocks.at(dv.block) != &b || dv.at < 0 || size_t(dv.at) >= k) continue;
             const Inst& mk = b.insts[size_t(dv.at)];
             if (mk.opcode != Opcode::Call || !is_list_new(mk.name)) continue;
-            Table t;
+            ConstTable t;
             t.plain = plain_elem(init.vals.at(v).e());
             bool ok = true;
             // Every use: a push between the making and the store, the store,
@@ -138,7 +138,7 @@ std::set<std::string> reached_from(const Module& m, const std::string& root) {
 
 // Drops the slots some function other than "init.consts" writes, or
 // addresses some way other than to load the word.
-void drop_written(const Module& m, std::map<int64_t, Table>& tables) {
+void drop_written(const Module& m, std::map<int64_t, ConstTable>& tables) {
     for (const Func& f : m.funcs) {
         bool any = false;
         for (const Block& b : f.blocks)
@@ -203,7 +203,7 @@ void drop_dead_reads(Func& f) {
     }
 }
 
-bool fold_in(Func& f, const std::map<int64_t, Table>& tables) {
+bool fold_tables(Func& f, const std::map<int64_t, ConstTable>& tables) {
     bool any = false;
     for (const Block& b : f.blocks)
         for (const Inst& i : b.insts)
@@ -274,7 +274,7 @@ bool fold_in(Func& f, const std::map<int64_t, Table>& tables) {
                 out.push_back(i);
                 continue;
             }
-            const Table& t = tables.at(sv->second);
+            const ConstTable& t = tables.at(sv->second);
             if (i.opcode == Opcode::Len) {
                 out.push_back(packed(i.dst, Opcode::Const, {}, t.n, 0.0, "", -1));
                 changed = true;
@@ -327,13 +327,13 @@ void const_lists(Module& m, const OptSwitches& sw) {
             init = &f;
         }
     if (!init) return;
-    std::map<int64_t, Table> tables = made_tables(*init);
+    std::map<int64_t, ConstTable> tables = made_tables(*init);
     if (tables.empty()) return;
     drop_written(m, tables);
     if (tables.empty()) return;
     std::set<std::string> early = reached_from(m, CONST_INIT);
     for (Func& f : m.funcs)
-        if (!early.count(f.name)) fold_in(f, tables);
+        if (!early.count(f.name)) fold_tables(f, tables);
 }
 
 }  // namespace zyl::mir
