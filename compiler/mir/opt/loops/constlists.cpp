@@ -15,6 +15,7 @@
 #include "mir/opt/bounds/bce.hpp"
 #include "mir/opt/later.hpp"
 #include "mir/opt/passes.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
