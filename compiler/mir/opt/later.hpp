@@ -100,6 +100,9 @@ void bit_loops(Func& f);
 // Module passes of the loop stage: the int parameters of functions called
 // only directly that every call passes a value never negative.
 void mark_nonneg_params(Module& m, const OptSwitches& sw);
+// Reads of module constant lists that only "init.consts" writes: lengths and
+// constant elements folded, the words and data pointers read before loops.
+void const_lists(Module& m, const OptSwitches& sw);
 // Parameters every direct call gives one constant read as that constant.
 void const_args(Module& m, const OptSwitches& sw);
 // The same for lists of ints that calls hand on and the functions only read,
@@ -149,6 +152,10 @@ Func hoist_headers(const Func& f, const OptSwitches& sw);
 Func hoist_field_headers(const Func& f);
 // The lists a function can see whole: its parameters and call results.
 std::vector<bool> list_roots(const Func& f);
+// The list parameters no call can write through (Func::frozen_params) that
+// the function only reads or hands to the program's own functions: their
+// headers hold across every call (loops/hdrfwd.cpp).
+std::vector<bool> still_lists(const Func& f);
 // Checked element reads outside loops against the header values read before
 // them; "bsink" moves the checks left into the roads that have not passed them.
 Func forward_list_headers(const Func& f, const OptSwitches& sw);

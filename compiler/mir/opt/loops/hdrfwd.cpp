@@ -1,7 +1,8 @@
 // List headers read once outside loops: a checked element read of a list
 // whose length and data pointer were read already on every road to it (and
 // no call came between) becomes a bounds check and an unchecked load against
-// those values. A bounds check at the top of a block that most of its
+// those values; the headers of parameters no call can write through hold
+// across calls too. A bounds check at the top of a block that most of its
 // predecessors have passed moves into the others, so the road that passed it
 // runs it once. The lists are those of hoist.cpp: parameters and call
 // results, whose headers change only through instructions that name them.
@@ -60,13 +61,15 @@ void meet(Known& into, const Known& from, bool first) {
 }
 
 // One block's effect on what is known; with `edit` its reads are rewritten.
-void walk(Func& g, const std::vector<bool>& lists, int64_t b, Known& k, bool edit, Ids& same) {
+void walk(Func& g, const std::vector<bool>& lists, const std::vector<bool>& still, int64_t b, Known& k, bool edit,
+          Ids& same) {
     std::vector<Inst> out;
     const std::vector<Inst> insts = g.blocks[b].insts;
     for (const Inst& i : insts) {
-        // A call may change any list it reaches: nothing is known after it.
+        // A call may change any list it reaches but those still: nothing
+        // else is known after it.
         if (i.opcode == Opcode::Call) {
-            k.clear();
+            std::erase_if(k, [&](const auto& e) { return !still[size_t(e.first / 2)]; });
             out.push_back(i);
             continue;
         }
@@ -101,8 +104,9 @@ void walk(Func& g, const std::vector<bool>& lists, int64_t b, Known& k, bool edi
     if (edit) g.blocks[b].insts = std::move(out);
 }
 
-bool forward_headers(Func& g) {
+bool forward_headers(Func& g, bool frozen) {
     std::vector<bool> lists = tracked(g);
+    std::vector<bool> still = frozen ? still_lists(g) : std::vector<bool>(g.vals.size(), false);
     if (std::find(lists.begin(), lists.end(), true) == lists.end()) return false;
     Ids order = post_order(g);
     std::reverse(order.begin(), order.end());
@@ -128,7 +132,7 @@ bool forward_headers(Func& g) {
                 }
             }
             in[size_t(b)] = k;
-            walk(g, lists, b, k, false, unused);
+            walk(g, lists, still, b, k, false, unused);
             if (!seen[size_t(b)] || k != out[size_t(b)]) {
                 out[size_t(b)] = k;
                 seen[size_t(b)] = true;
@@ -140,7 +144,7 @@ bool forward_headers(Func& g) {
     for (int64_t b : order) {
         Known k = in[size_t(b)];
         std::vector<Inst> was = g.blocks[size_t(b)].insts;
-        walk(g, lists, b, k, true, same);
+        walk(g, lists, still, b, k, true, same);
         any = any || !(g.blocks[size_t(b)].insts == was);
     }
     if (!any) return false;
@@ -283,10 +287,30 @@ bool end_failing_bounds(Func& g) {
 
 }  // namespace
 
+std::vector<bool> still_lists(const Func& f) {
+    std::vector<bool> out(f.vals.size(), false);
+    for (int64_t p : f.params)
+        if (size_t(p) < f.names.size() && f.vals.at(p).tag == TyTag::List &&
+            std::find(f.frozen_params.begin(), f.frozen_params.end(), f.names[p]) != f.frozen_params.end())
+            out[size_t(p)] = true;
+    // Only read here, or handed to the program's own functions, which the
+    // same rule keeps from writing it: never to the runtime's entries.
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            for (int64_t k = 0; k < i.argc(); ++k) {
+                int64_t v = i.arg(k);
+                if (v < 0 || !out[size_t(v)]) continue;
+                bool read = k == 0 && (i.opcode == Opcode::Len || i.opcode == Opcode::Data || i.opcode == Opcode::Get);
+                bool own = i.opcode == Opcode::Call && !text::starts_with(i.name, "rt.");
+                if (!read && !own) out[size_t(v)] = false;
+            }
+    return out;
+}
+
 Func forward_list_headers(const Func& f, const OptSwitches& sw) {
     if (sw.off("hdrfwd") || text::starts_with(f.name, "rt.") || f.blocks.empty()) return f;
     Func g = f;
-    if (!forward_headers(g)) return f;
+    if (!forward_headers(g, sw.on("hdrfrozen"))) return f;
     if (sw.on("bsink")) sink_bounds(g);
     if (sw.on("deadbounds")) end_failing_bounds(g);
     return g;

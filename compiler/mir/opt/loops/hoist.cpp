@@ -1,5 +1,6 @@
 // List header hoisting: a list that a loop only reads and writes element by
-// element has its length and data pointer read once in the preheader; the
+// element (or, a parameter no call can write through, hands to the
+// program's functions) has its length and data pointer read once in the preheader; the
 // loop's accesses become a bounds check (keeping the access's site) and an
 // unchecked indexed load or store against the hoisted values. An access
 // proven in range already needs neither the check nor the length.
@@ -33,8 +34,8 @@ bool quiet_before_check(const Inst& i) {
            i.opcode == Opcode::Vldx;
 }
 
-void hoist_in(Func& g, const LoopInfo& lp, const std::vector<bool>& cand, const std::vector<Def>& defs,
-              bool pre_checks) {
+void hoist_in(Func& g, const LoopInfo& lp, const std::vector<bool>& cand, const std::vector<bool>& still,
+              const std::vector<Def>& defs, bool pre_checks) {
     size_t nc = cand.size();
     size_t nv = g.vals.size();
     Ids count(nv, 0);
@@ -56,6 +57,8 @@ void hoist_in(Func& g, const LoopInfo& lp, const std::vector<bool>& cand, const 
                     wants_len[v] = true;
                 } else if (k == 0 && (elem || i.opcode == Opcode::Data)) {
                     count[v] += 1;
+                } else if (i.opcode == Opcode::Call && still[size_t(v)]) {
+                    // Handed on, but no call can change its header.
                 } else {
                     bad[v] = true;
                 }
@@ -410,7 +413,8 @@ bool headers_calm(const Func& g, const LoopInfo& lp) {
 }
 
 // Outer loops first; with `calm`, only loops that change no list header.
-Func hoist_loops(const Func& f, const std::vector<bool>& cand, bool calm, bool pre_checks) {
+Func hoist_loops(const Func& f, const std::vector<bool>& cand, const std::vector<bool>& still, bool calm,
+                 bool pre_checks) {
     if (std::find(cand.begin(), cand.end(), true) == cand.end()) return f;
     std::vector<LoopInfo> loops = find_loops(f);
     if (loops.empty()) return f;
@@ -422,7 +426,7 @@ Func hoist_loops(const Func& f, const std::vector<bool>& cand, bool calm, bool p
         if (lp.pre < 0) continue;
         const Term& pt = g.blocks.at(lp.pre).term;
         if (pt.kind != TermKind::Jump || pt.targets.empty() || pt.targets[0] != lp.header) continue;
-        if (!calm || headers_calm(g, lp)) hoist_in(g, lp, cand, defs, pre_checks);
+        if (!calm || headers_calm(g, lp)) hoist_in(g, lp, cand, still, defs, pre_checks);
     }
     return g;
 }
@@ -431,14 +435,15 @@ Func hoist_loops(const Func& f, const std::vector<bool>& cand, bool calm, bool p
 
 Func hoist_headers(const Func& f, const OptSwitches& sw) {
     if (sw.off("hoist") || text::starts_with(f.name, "rt.")) return f;
-    Func g = hoist_loops(f, list_roots(f), false, sw.on("checkonce"));
+    std::vector<bool> still = sw.on("hdrfrozen") ? still_lists(f) : std::vector<bool>(f.vals.size(), false);
+    Func g = hoist_loops(f, list_roots(f), still, false, sw.on("checkonce"));
     if (!sw.off("liftpure")) lift_pure(g, sw.on("addrlift"));
     return g;
 }
 
 Func hoist_field_headers(const Func& f) {
     if (text::starts_with(f.name, "rt.")) return f;
-    return hoist_loops(f, field_lists(f), true, false);
+    return hoist_loops(f, field_lists(f), std::vector<bool>(f.vals.size(), false), true, false);
 }
 
 }  // namespace zyl::mir

@@ -120,6 +120,7 @@ std::vector<bool> counters(const Func& f, const std::vector<Def>& defs, const st
                            const LoopInfo& lp, const Divisors* divs) {
     const Block& h = f.blocks[lp.header];
     std::vector<bool> out(h.params.size(), !lp.latches.empty());
+    if (h.params.empty()) return out;
     std::vector<int> sign(h.params.size(), 0);
     std::vector<int64_t> step(h.params.size(), -1);
     for (int64_t l : lp.latches) {

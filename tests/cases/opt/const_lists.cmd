@@ -1,0 +1,1 @@
+mir --passes constlists const_lists.mir

@@ -1,0 +1,1 @@
+mir frozen_headers.zyl
