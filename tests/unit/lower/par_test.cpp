@@ -156,11 +156,13 @@ TEST(LowerPar, UnfailingBodiesWriteUncopied) {
         {"        xs[i] = ys[i / 2]\n", 0},
         {"        xs[i] = ys.len()\n", 0},
         {"        xs[i] = -ys[i]\n", 0},
+        // A comparison of other than numbers and truth values may run the program's own `eq` or `cmp`.
+        {"        if name == \"a\"\n            xs[i] = 0\n", 0},
     };
     for (const Case& c : cases) {
         size_t lens[2] = {0, 0};
         for (int o = 0; o < 2; o++) {
-            auto r = lower({source(std::string("fn main()\n    flag := false\n    mut xs := [1, 2, 3]\n"
+            auto r = lower({source(std::string("fn main()\n    flag := false\n    name := \"b\"\n    mut xs := [1, 2, 3]\n"
                                                "    mut ys := [4, 5, 6]\n    mut fs := [1.0, 2.0, 3.0]\n"
                                                "    par for i in 0..3\n") +
                                    c.body + "    print(xs[0])\n")},

@@ -5,6 +5,7 @@
 // The chunk functions "task.K" are built from the plans after the round's
 // functions are lowered.
 #include <limits>
+#include <map>
 
 #include "ast/loop_scan.hpp"
 #include "host/num.hpp"
@@ -173,17 +174,23 @@ std::vector<Saved> save_written(Lower& lw, const ParLoop& p, const std::vector<s
 // A body no iteration of which can fail: elements of captured lists of
 // numbers or truth values read and written at the loop's own index (their
 // lengths checked once before the chunks start), literals, names,
-// comparisons, float arithmetic, `let`s and `if`s of those. No chunk of such
-// a loop fails, so nothing need put its lists back: they go uncopied.
+// comparisons of numbers and truth values, float arithmetic, `let`s and
+// `if`s of those. Nothing of the program runs in it (a comparison of
+// records would call its `cmp` or `eq`, which may trap). No chunk of such a
+// loop fails, so nothing need put its lists back: they go uncopied.
 struct SafeBody {
     const ParLoop& p;
     OrderedSet indexed;  // the lists read or written at the index
-    OrderedSet lets, float_lets;
+    std::map<std::string, std::optional<TyTag>> lets;  // a let's scalar kind, if known
 
     const Cap* cap(const std::string& n) const {
         for (const auto& c : p.caps)
             if (c.name == n) return &c;
         return nullptr;
+    }
+    static std::optional<TyTag> scalar(TyTag t) {
+        if (t == TyTag::Int || t == TyTag::Float || t == TyTag::F32 || t == TyTag::Bool) return t;
+        return std::nullopt;
     }
     // A captured list of plain scalars at the loop's index: its name.
     std::optional<std::string> at_index(const ast::Expr& e) const {
@@ -191,25 +198,36 @@ struct SafeBody {
         if (!ix) return std::nullopt;
         const auto* l = std::get_if<ast::Expr::Name>(&ix->recv->v);
         const auto* k = std::get_if<ast::Expr::Name>(&ix->index->v);
-        if (!l || !k || k->name != p.var || lets.has(l->name)) return std::nullopt;
+        if (!l || !k || k->name != p.var || lets.count(l->name)) return std::nullopt;
         const Cap* c = cap(l->name);
-        if (!c || c->ty.tag != TyTag::List) return std::nullopt;
-        TyTag t = c->ty.e().tag;
-        if (t != TyTag::Int && t != TyTag::Float && t != TyTag::F32 && t != TyTag::Bool) return std::nullopt;
+        if (!c || c->ty.tag != TyTag::List || !scalar(c->ty.e().tag)) return std::nullopt;
         return l->name;
     }
-    bool is_float(const ast::Expr& e) const {
-        if (std::holds_alternative<ast::Expr::Float>(e.v)) return true;
+    // The built-in scalar type of e, when it has one that is known here.
+    std::optional<TyTag> kind(const ast::Expr& e) const {
+        if (std::holds_alternative<ast::Expr::Int>(e.v)) return TyTag::Int;
+        if (std::holds_alternative<ast::Expr::Float>(e.v)) return TyTag::Float;
+        if (std::holds_alternative<ast::Expr::Bool>(e.v)) return TyTag::Bool;
         if (const auto* n = std::get_if<ast::Expr::Name>(&e.v)) {
-            if (lets.has(n->name)) return float_lets.has(n->name);
-            const Cap* c = n->name == p.var ? nullptr : cap(n->name);
-            return c && c->ty.is_float();
+            if (n->name == p.var) return TyTag::Int;
+            if (auto it = lets.find(n->name); it != lets.end()) return it->second;
+            const Cap* c = cap(n->name);
+            return c ? scalar(c->ty.tag) : std::nullopt;
         }
-        if (auto l = at_index(e)) return cap(*l)->ty.e().is_float();
-        if (const auto* u = std::get_if<ast::Expr::Unary>(&e.v)) return u->op == ast::UnOp::Neg && is_float(*u->operand);
-        if (const auto* b = std::get_if<ast::Expr::Binary>(&e.v))
-            return b->op <= ast::BinOp::Div && is_float(*b->lhs) && is_float(*b->rhs);
-        return false;
+        if (auto l = at_index(e)) return cap(*l)->ty.e().tag;
+        if (const auto* u = std::get_if<ast::Expr::Unary>(&e.v)) {
+            if (u->op == ast::UnOp::Not) return TyTag::Bool;
+            return u->op == ast::UnOp::Neg ? kind(*u->operand) : std::nullopt;
+        }
+        if (const auto* b = std::get_if<ast::Expr::Binary>(&e.v)) {
+            if (b->op >= ast::BinOp::Eq && b->op <= ast::BinOp::Or) return TyTag::Bool;
+            return b->op <= ast::BinOp::Div ? kind(*b->lhs) : std::nullopt;
+        }
+        return std::nullopt;
+    }
+    bool is_float(const ast::Expr& e) const {
+        auto k = kind(e);
+        return k && (*k == TyTag::Float || *k == TyTag::F32);
     }
     bool expr(const ast::Expr& e) {
         if (std::holds_alternative<ast::Expr::Int>(e.v) || std::holds_alternative<ast::Expr::Float>(e.v) ||
@@ -220,14 +238,20 @@ struct SafeBody {
             return true;
         }
         if (const auto* u = std::get_if<ast::Expr::Unary>(&e.v)) {
-            if (u->op == ast::UnOp::Not) return expr(*u->operand);
+            if (u->op == ast::UnOp::Not) return kind(*u->operand) == TyTag::Bool && expr(*u->operand);
             if (u->op != ast::UnOp::Neg) return false;
             return (std::holds_alternative<ast::Expr::Int>(u->operand->v) || is_float(*u->operand)) && expr(*u->operand);
         }
         if (const auto* b = std::get_if<ast::Expr::Binary>(&e.v)) {
             // Integer arithmetic can overflow or divide by zero; comparisons
-            // and float arithmetic cannot fail.
-            bool ok = b->op >= ast::BinOp::Eq ? b->op <= ast::BinOp::Or : is_float(e);
+            // of scalars and float arithmetic cannot fail.
+            bool ok = false;
+            if (b->op >= ast::BinOp::Eq && b->op <= ast::BinOp::Ge)
+                ok = kind(*b->lhs) && kind(*b->rhs);
+            else if (b->op == ast::BinOp::And || b->op == ast::BinOp::Or)
+                ok = kind(*b->lhs) == TyTag::Bool && kind(*b->rhs) == TyTag::Bool;
+            else
+                ok = b->op <= ast::BinOp::Div && is_float(*b->lhs) && is_float(*b->rhs);
             return ok && expr(*b->lhs) && expr(*b->rhs);
         }
         return false;
@@ -245,10 +269,9 @@ struct SafeBody {
             return expr(a->value);
         }
         if (const auto* d = std::get_if<ast::Stmt::Let>(&st.v)) {
-            if (d->otherwise || d->name == p.var || cap(d->name) || lets.has(d->name) || !expr(d->value))
+            if (d->otherwise || d->name == p.var || cap(d->name) || lets.count(d->name) || !expr(d->value))
                 return false;
-            if (is_float(d->value)) float_lets.add(d->name);
-            lets.add(d->name);
+            lets[d->name] = kind(d->value);
             return true;
         }
         const auto* ev = std::get_if<ast::Stmt::Eval>(&st.v);
@@ -256,7 +279,7 @@ struct SafeBody {
         if (!i || i->else_err) return false;
         for (const auto& br : i->branches) {
             const auto* t = std::get_if<ast::Cond::Test>(&br.cond.v);
-            if (!t || !expr(t->value) || !body(br.body)) return false;
+            if (!t || kind(t->value) != TyTag::Bool || !expr(t->value) || !body(br.body)) return false;
         }
         return !i->els || body(*i->els);
     }
@@ -268,7 +291,7 @@ struct SafeBody {
 std::optional<OrderedSet> safe_lists(Lower& lw, const ParLoop& p) {
     if (lw.opts.off("parguard") || p.over_list || !p.accs.empty() || p.has_atomic || !p.builds.empty())
         return std::nullopt;
-    SafeBody sb{p, {}, {}, {}};
+    SafeBody sb{p, {}, {}};
     if (!sb.body(p.body)) return std::nullopt;
     return sb.indexed;
 }
