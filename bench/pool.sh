@@ -41,6 +41,10 @@
 #   ready task gets a turn) is parked inside its work, and counts, while
 #   another runs; with ZYL_THREADS=1 it reads 2 or 3 at a CPU / wall of
 #   1.0 (quiet cores).
+# - users.marching, users.fuzzpatch, users.gossip, users.epidemic,
+#   users.paxos: bench/users/ programs whose pool figures lagged one
+#   thread's (a parallel loop's copies of the lists it writes, small heaps
+#   collected often under the pool, hand-offs between tasks).
 # BASE=DIR (a checkout with its compiler built) builds every program with
 # that compiler and runtime too, and runs them in the same rounds: a second
 # table, and the before / after ratios of the pool's wall time and peak.
@@ -211,6 +215,7 @@ progs+=("json.doc|$tmp/json.zyl|" "json.file|$tmp/jsonfile.zyl|$tmp/data.json")
 progs+=("gc.trees|$tmp/gctrees.zyl|")
 progs+=("trees|$tmp/trees.zyl|" "par.churn|$tmp/parchurn.zyl|" "par.deep|$tmp/pardeep.zyl|" "par.comp|$tmp/parcomp.zyl|")
 progs+=("par.rounds|$tmp/parrounds.zyl|" "pipe|$tmp/pipe.zyl|" "pipework|$tmp/pipework.zyl|")
+for n in marching fuzzpatch gossip epidemic paxos; do progs+=("users.$n|$ROOT/bench/users/$n.zyl|"); done
 
 # With SETS (words among users conc par tasks), more rows: users.NAME for
 # bench/users.sh's programs, conc.NAME for bench/conc/'s, and par.NAME and
@@ -221,6 +226,7 @@ for set in ${SETS:-}; do
   case "$set" in
   users)
     for n in $(sed -n 's/^progs="\${\*:-\(.*\)}"$/\1/p' "$ROOT/bench/users.sh" | tr ' ' '\n' | sed 's/@.*//' | sort -u); do
+      case " ${progs[*]} " in *" users.$n|"*) continue ;; esac
       progs+=("users.$n|$ROOT/bench/users/$n.zyl|")
     done ;;
   conc)

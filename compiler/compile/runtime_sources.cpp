@@ -505,6 +505,7 @@ const char* const BAKED_KEY_BUMP = "true # BAKED_KEY_BUMP";
 // A large block freed at once (a grown table's old one) takes its bytes off
 // the count toward the next collection.
 const char* const BAKED_FREE_CREDIT = "true # BAKED_FREE_CREDIT";
+const char* const BAKED_FREE_RUNS = "true # BAKED_FREE_RUNS";
 // A text of one ASCII character is a shared one made at start-up.
 const char* const BAKED_CHAR_TEXTS = "true # BAKED_CHAR_TEXTS";
 // A text key of 1 to 16 bytes hashes with one 128-bit product of its words.
@@ -955,6 +956,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("flagsort")) texts.back() = text::replace_all(texts.back(), BAKED_FLAG_SORT, "false");
         if (settings.off("allocpoll")) texts.back() = text::replace_all(texts.back(), BAKED_ALLOC_POLL, "-1");
         if (settings.off("freecredit")) texts.back() = text::replace_all(texts.back(), BAKED_FREE_CREDIT, "false");
+        if (settings.off("freeruns")) texts.back() = text::replace_all(texts.back(), BAKED_FREE_RUNS, "false");
         if (settings.off("shorthash")) texts.back() = text::replace_all(texts.back(), BAKED_SHORT_HASH, "false");
         if (settings.off("plainkeys")) texts.back() = text::replace_all(texts.back(), BAKED_PLAIN_KEYS, "false");
         if (settings.off("flatkeys")) texts.back() = text::replace_all(texts.back(), BAKED_FLAT_KEYS, "false");

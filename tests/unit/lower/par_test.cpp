@@ -139,6 +139,48 @@ TEST(LowerPar, BuildsAndWrittenLists) {
               "`zs` (`push`, a method call on it or its elements, or a `mut` argument)");
 }
 
+// A body that cannot fail once the lists it indexes are long enough takes
+// no copy of the lists it writes: their lengths are checked before the
+// chunks start. Any step that can fail keeps the copy and its restore.
+TEST(LowerPar, UnfailingBodiesWriteUncopied) {
+    struct Case {
+        const char* body;
+        size_t guards;  // length checks besides the range's own (0: the lists are copied)
+    };
+    const Case cases[] = {
+        {"        xs[i] = -1\n        ys[i] = xs[i]\n", 2},
+        {"        fs[i] += fs[i] * 0.5 - 1.0\n        if fs[i] > 2.0 and not flag\n            xs[i] = 0\n", 2},
+        {"        v := fs[i] * 2.0\n        fs[i] = v\n", 1},
+        // Integer arithmetic, an index other than the loop's, a call: each can fail.
+        {"        xs[i] = xs[i] + 1\n", 0},
+        {"        xs[i] = ys[i / 2]\n", 0},
+        {"        xs[i] = ys.len()\n", 0},
+        {"        xs[i] = -ys[i]\n", 0},
+        // A comparison of other than numbers and truth values may run the program's own `eq` or `cmp`.
+        {"        if name == \"a\"\n            xs[i] = 0\n", 0},
+    };
+    for (const Case& c : cases) {
+        size_t lens[2] = {0, 0};
+        for (int o = 0; o < 2; o++) {
+            auto r = lower({source(std::string("fn main()\n    flag := false\n    name := \"b\"\n    mut xs := [1, 2, 3]\n"
+                                               "    mut ys := [4, 5, 6]\n    mut fs := [1.0, 2.0, 3.0]\n"
+                                               "    par for i in 0..3\n") +
+                                   c.body + "    print(xs[0])\n")},
+                           PAR_RT().c_str(), mir::OptSwitches::parse(o ? "parguard" : ""));
+            ASSERT_TRUE(r.ok()) << problems(r.error());
+            ASSERT_EQ(call_consts(*r, "main", "rt.par_start").size(), 1u) << c.body;
+            bool uncopied = c.guards != 0 && o == 0;
+            EXPECT_EQ(call_consts(*r, "main", "rt.par_save").empty(), uncopied) << c.body << o;
+            EXPECT_EQ(call_consts(*r, "main", "rt.par_restore").empty(), uncopied) << c.body << o;
+            for (const auto& f : r->funcs)
+                if (f.name == "main")
+                    for (const auto& b : f.blocks)
+                        for (const auto& i : b.insts) lens[o] += i.opcode == mir::Opcode::Len;
+        }
+        EXPECT_EQ(lens[0], lens[1] + c.guards) << c.body;
+    }
+}
+
 TEST(LowerPar, InOrderLoopsAndTheirWarnings) {
     struct Case {
         const char* body;

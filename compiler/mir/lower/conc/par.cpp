@@ -5,6 +5,7 @@
 // The chunk functions "task.K" are built from the plans after the round's
 // functions are lowered.
 #include <limits>
+#include <map>
 
 #include "ast/loop_scan.hpp"
 #include "host/num.hpp"
@@ -170,6 +171,131 @@ std::vector<Saved> save_written(Lower& lw, const ParLoop& p, const std::vector<s
     return out;
 }
 
+// A body no iteration of which can fail: elements of captured lists of
+// numbers or truth values read and written at the loop's own index (their
+// lengths checked once before the chunks start), literals, names,
+// comparisons of numbers and truth values, float arithmetic, `let`s and
+// `if`s of those. Nothing of the program runs in it (a comparison of
+// records would call its `cmp` or `eq`, which may trap). No chunk of such a
+// loop fails, so nothing need put its lists back: they go uncopied.
+struct SafeBody {
+    const ParLoop& p;
+    OrderedSet indexed;  // the lists read or written at the index
+    std::map<std::string, std::optional<TyTag>> lets;  // a let's scalar kind, if known
+
+    const Cap* cap(const std::string& n) const {
+        for (const auto& c : p.caps)
+            if (c.name == n) return &c;
+        return nullptr;
+    }
+    static std::optional<TyTag> scalar(TyTag t) {
+        if (t == TyTag::Int || t == TyTag::Float || t == TyTag::F32 || t == TyTag::Bool) return t;
+        return std::nullopt;
+    }
+    // A captured list of plain scalars at the loop's index: its name.
+    std::optional<std::string> at_index(const ast::Expr& e) const {
+        const auto* ix = std::get_if<ast::Expr::Index>(&e.v);
+        if (!ix) return std::nullopt;
+        const auto* l = std::get_if<ast::Expr::Name>(&ix->recv->v);
+        const auto* k = std::get_if<ast::Expr::Name>(&ix->index->v);
+        if (!l || !k || k->name != p.var || lets.count(l->name)) return std::nullopt;
+        const Cap* c = cap(l->name);
+        if (!c || c->ty.tag != TyTag::List || !scalar(c->ty.e().tag)) return std::nullopt;
+        return l->name;
+    }
+    // The built-in scalar type of e, when it has one that is known here.
+    std::optional<TyTag> kind(const ast::Expr& e) const {
+        if (std::holds_alternative<ast::Expr::Int>(e.v)) return TyTag::Int;
+        if (std::holds_alternative<ast::Expr::Float>(e.v)) return TyTag::Float;
+        if (std::holds_alternative<ast::Expr::Bool>(e.v)) return TyTag::Bool;
+        if (const auto* n = std::get_if<ast::Expr::Name>(&e.v)) {
+            if (n->name == p.var) return TyTag::Int;
+            if (auto it = lets.find(n->name); it != lets.end()) return it->second;
+            const Cap* c = cap(n->name);
+            return c ? scalar(c->ty.tag) : std::nullopt;
+        }
+        if (auto l = at_index(e)) return cap(*l)->ty.e().tag;
+        if (const auto* u = std::get_if<ast::Expr::Unary>(&e.v)) {
+            if (u->op == ast::UnOp::Not) return TyTag::Bool;
+            return u->op == ast::UnOp::Neg ? kind(*u->operand) : std::nullopt;
+        }
+        if (const auto* b = std::get_if<ast::Expr::Binary>(&e.v)) {
+            if (b->op >= ast::BinOp::Eq && b->op <= ast::BinOp::Or) return TyTag::Bool;
+            return b->op <= ast::BinOp::Div ? kind(*b->lhs) : std::nullopt;
+        }
+        return std::nullopt;
+    }
+    bool is_float(const ast::Expr& e) const {
+        auto k = kind(e);
+        return k && (*k == TyTag::Float || *k == TyTag::F32);
+    }
+    bool expr(const ast::Expr& e) {
+        if (std::holds_alternative<ast::Expr::Int>(e.v) || std::holds_alternative<ast::Expr::Float>(e.v) ||
+            std::holds_alternative<ast::Expr::Bool>(e.v) || std::holds_alternative<ast::Expr::Name>(e.v))
+            return true;
+        if (auto l = at_index(e)) {
+            indexed.add(*l);
+            return true;
+        }
+        if (const auto* u = std::get_if<ast::Expr::Unary>(&e.v)) {
+            if (u->op == ast::UnOp::Not) return kind(*u->operand) == TyTag::Bool && expr(*u->operand);
+            if (u->op != ast::UnOp::Neg) return false;
+            return (std::holds_alternative<ast::Expr::Int>(u->operand->v) || is_float(*u->operand)) && expr(*u->operand);
+        }
+        if (const auto* b = std::get_if<ast::Expr::Binary>(&e.v)) {
+            // Integer arithmetic can overflow or divide by zero; comparisons
+            // of scalars and float arithmetic cannot fail.
+            bool ok = false;
+            if (b->op >= ast::BinOp::Eq && b->op <= ast::BinOp::Ge)
+                ok = kind(*b->lhs) && kind(*b->rhs);
+            else if (b->op == ast::BinOp::And || b->op == ast::BinOp::Or)
+                ok = kind(*b->lhs) == TyTag::Bool && kind(*b->rhs) == TyTag::Bool;
+            else
+                ok = b->op <= ast::BinOp::Div && is_float(*b->lhs) && is_float(*b->rhs);
+            return ok && expr(*b->lhs) && expr(*b->rhs);
+        }
+        return false;
+    }
+    bool body(const std::vector<ast::Stmt>& b) {
+        for (const auto& st : b)
+            if (!stmt(st)) return false;
+        return true;
+    }
+    bool stmt(const ast::Stmt& st) {
+        if (const auto* a = std::get_if<ast::Stmt::Assign>(&st.v)) {
+            auto l = at_index(*a->target);
+            if (!l || (a->op && !(*a->op <= ast::BinOp::Div && cap(*l)->ty.e().is_float()))) return false;
+            indexed.add(*l);
+            return expr(a->value);
+        }
+        if (const auto* d = std::get_if<ast::Stmt::Let>(&st.v)) {
+            if (d->otherwise || d->name == p.var || cap(d->name) || lets.count(d->name) || !expr(d->value))
+                return false;
+            lets[d->name] = kind(d->value);
+            return true;
+        }
+        const auto* ev = std::get_if<ast::Stmt::Eval>(&st.v);
+        const auto* i = ev ? std::get_if<ast::Expr::If>(&ev->value.v) : nullptr;
+        if (!i || i->else_err) return false;
+        for (const auto& br : i->branches) {
+            const auto* t = std::get_if<ast::Cond::Test>(&br.cond.v);
+            if (!t || kind(t->value) != TyTag::Bool || !expr(t->value) || !body(br.body)) return false;
+        }
+        return !i->els || body(*i->els);
+    }
+};
+
+// The lists whose lengths make a loop's body unable to fail, when it is such
+// a body and a run of it has nothing else that can fail (accumulators to
+// combine, an atomic, lists to gather).
+std::optional<OrderedSet> safe_lists(Lower& lw, const ParLoop& p) {
+    if (lw.opts.off("parguard") || p.over_list || !p.accs.empty() || p.has_atomic || !p.builds.empty())
+        return std::nullopt;
+    SafeBody sb{p, {}, {}};
+    if (!sb.body(p.body)) return std::nullopt;
+    return sb.indexed;
+}
+
 }  // namespace
 
 int64_t rec_word(Lower& lw, int64_t rec, int64_t n) {
@@ -270,6 +396,20 @@ void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
     lw.branch(worth, par, {}, seq, {});
     lw.seal(par);
     lw.cur = par;
+    // A body that cannot fail once its lists are long enough for the range:
+    // their lengths are checked here (a short one runs the loop in order,
+    // which traps where it does), and the chunks write them uncopied.
+    auto safe = safe_lists(lw, *plan);
+    if (safe) {
+        if (!plan->span_lo || *plan->span_lo < 0)
+            range_guard(lw, lw.konst(0, Ty::Int()), lo, 0, seq);
+        for (const auto& c : plan->caps) {
+            if (!safe->has(c.name)) continue;
+            auto v = cap_value(lw, c);
+            if (!v) continue;
+            range_guard(lw, hi, lw.op(Opcode::Len, {*v}, Ty::Int()), 0, seq);
+        }
+    }
     int64_t ncaps = (int64_t)plan->caps.size(), naccs = (int64_t)plan->accs.size();
     int64_t env = lw.call("rt.env_new", {lw.konst(ncaps + naccs, Ty::Int())}, Ty::Int());
     std::vector<std::pair<Cap, int64_t>> vals;
@@ -290,7 +430,7 @@ void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
         int64_t at = lw.op(Opcode::Add, {env, lw.konst(8 * (ncaps + a), Ty::Int())}, Ty::Int());
         prim_op(lw, Prim::Store64, {at, lw.read_var(*key, lw.cur)}, Ty::Unit());
     }
-    std::vector<Saved> saved = save_written(lw, *plan, vals);
+    std::vector<Saved> saved = safe ? std::vector<Saved>{} : save_written(lw, *plan, vals);
     int64_t chunk_work = plan->heavy ? HEAVY_CHUNK_WORK : work;
     // Calls make the figure a guess, and their iterations may differ in cost
     // by much: a negative figure asks par_start for chunks the workers share

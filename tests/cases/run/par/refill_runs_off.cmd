@@ -1,0 +1,1 @@
+run refill_runs.zyl

@@ -1,0 +1,1 @@
+run short_guard.zyl
