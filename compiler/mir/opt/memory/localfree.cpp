@@ -315,12 +315,27 @@ struct Placer {
         }
         if (chain.back() != def.block) return std::nullopt;
         std::reverse(chain.begin(), chain.end());
+        // Whether a block reached from each block's successors reads the
+        // list, for all blocks at once: asked down a long chain, a walk of
+        // the function per block was the square of its length.
+        size_t nb = f.blocks.size();
+        std::vector<bool> read_later(nb, false);
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (size_t b = nb; b-- > 0;) {
+                if (read_later[b]) continue;
+                for (int64_t t : f.blocks[b].term.targets)
+                    if (read_later[size_t(t)] || last_read(t, root) > -2) {
+                        read_later[b] = grew = true;
+                        break;
+                    }
+            }
+        }
         for (int64_t x : chain) {
-            if (looped[size_t(x)]) continue;
+            if (looped[size_t(x)] || read_later[size_t(x)]) continue;
             std::optional<int64_t> at = after_reads(x, root, def);
             if (!at) continue;
-            const std::vector<bool> later = reached_after(f, x);
-            if (later[size_t(x)] || read_in(later, root, -1)) continue;
+            if (reached_after(f, x)[size_t(x)]) continue;
             return Free{x, *at, m};
         }
         return std::nullopt;
