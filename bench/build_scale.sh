@@ -14,12 +14,17 @@
 # 20000 80000 rows; Go twins, no C). With ZYL_OLD set to another compiler,
 # that one builds each program too, its rounds taken in turn with the
 # first's, so a before and after on a busy machine meet the same load;
-# old/new is its time over the first's.
+# old/new is its time over the first's. With --loops the program is one
+# main of SIZE loops over a list, each with a branch, as a long test or
+# script main is (default 250 1000 4000 loops; Go and C twins).
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SHAPE=functions
 if [ "${1:-}" = --tables ]; then
   SHAPE=tables
+  shift
+elif [ "${1:-}" = --loops ]; then
+  SHAPE=loops
   shift
 fi
 EXE="${1:-$ROOT/.native/zyl}"
@@ -27,7 +32,11 @@ ROUNDS="${2:-1}"
 shift $(( $# > 2 ? 2 : $# ))
 sizes=("$@")
 if [ ${#sizes[@]} -eq 0 ]; then
-  if [ $SHAPE = tables ]; then sizes=(5000 20000 80000); else sizes=(900 4500 18000); fi
+  case $SHAPE in
+    tables) sizes=(5000 20000 80000) ;;
+    loops) sizes=(250 1000 4000) ;;
+    *) sizes=(900 4500 18000) ;;
+  esac
 fi
 export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 command -v go >/dev/null || { echo "build_scale.sh needs go (Debian: golang-go)" >&2; exit 2; }
@@ -81,6 +90,20 @@ if shape == "tables":
          "\tfor k, v := range m {", "\t\tt += v.a + v.b + len(k)", "\t}", "\tfor _, x := range xs {", "\t\tt += x[1] - x[0]", "\t}",
          '\tfmt.Printf("%d %d %d %d\\n", len(rows), len(m), len(xs), t)', "}", ""]
     c = []
+if shape == "loops":
+    z = ["fn main()", "    xs := [3, 1, 4, 1, 5, 9, 2, 6]", "    mut t := 0"]
+    g = ["package main", "", 'import "fmt"', "", "func main() {", "\txs := []int{3, 1, 4, 1, 5, 9, 2, 6}", "\tt := 0"]
+    c = ["#include <stdio.h>", "#include <stdint.h>", "", "int main(void) {",
+         "    int64_t xs[] = {3, 1, 4, 1, 5, 9, 2, 6}, t = 0;"]
+    for i in range(n):
+        z += ["    for x in xs", "        if x % 2 == 0", f"            t += x * {i + 1}", "        else", "            t -= 1"]
+        g += ["\tfor _, x := range xs {", "\t\tif x%2 == 0 {", f"\t\t\tt += x * {i + 1}", "\t\t} else {",
+              "\t\t\tt -= 1", "\t\t}", "\t}"]
+        c += ["    for (int j = 0; j < 8; j++) {", "        int64_t x = xs[j];", f"        if (x % 2 == 0) t += x * {i + 1};",
+              "        else t -= 1;", "    }"]
+    z += ["    print(t)", ""]
+    g += ["\tfmt.Println(t)", "}", ""]
+    c += ["    printf(\"%lld\\n\", (long long)t);", "    return 0;", "}", ""]
 open(f"{d}/p.zyl", "w").write("\n".join(z))
 open(f"{d}/p.go", "w").write("\n".join(g))
 if c:
@@ -90,7 +113,7 @@ PY
 
 OLD="${ZYL_OLD:-}"
 CC_EXE="$(command -v gcc || true)"
-[ $SHAPE = functions ] || CC_EXE=""
+[ $SHAPE = tables ] && CC_EXE=""
 
 # the TIME of one run of a command, in seconds
 took() {
@@ -109,7 +132,8 @@ cold_go() { rm -rf "$GOCACHE" "$1/pg"; (cd "$1" && go build -o pg p.go); }
 cold_c() { "$CC_EXE" -O0 -o "$1/pc" "$1/p.c"; }
 
 unit=lines
-[ $SHAPE = functions ] || unit=rows
+[ $SHAPE = tables ] && unit=rows
+[ $SHAPE = loops ] && unit=loops
 head="$(printf "%8s %10s %10s %10s %8s %8s" $unit zyl_s zyl_MB go_s zyl/go growth)"
 [ -n "$CC_EXE" ] && head+="$(printf " %10s" gcc_O0_s)"
 [ -n "$OLD" ] && head+="$(printf " %10s %8s" old_s old/new)"

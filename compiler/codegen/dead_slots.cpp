@@ -370,9 +370,13 @@ std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc&
     std::vector<bool> calls(nb, false), ahead(nb, false);
     for (size_t b = 0; b < nb; ++b)
         for (const auto& i : f.blocks[b].insts) calls[b] = calls[b] || may_collect(i);
+    // A block's answer comes from its successors: walked against the
+    // order, a chain of blocks settles in one round, where walked with it
+    // the answer crept back one block a round.
     for (bool changed = true; changed;) {
         changed = false;
-        for (int64_t b : al.order) {
+        for (auto it = al.order.rbegin(); it != al.order.rend(); ++it) {
+            int64_t b = *it;
             bool x = ahead[b];
             for (int64_t s : f.blocks[b].term.targets) x = x || calls[s] || ahead[s];
             if (x != ahead[b]) {

@@ -138,6 +138,17 @@ Alloc allocate_holding(mir::Func& f, const Target& t) {
     return ah;
 }
 
+std::vector<int64_t> ends_in_order(const Ids& order, const std::vector<int64_t>& bend) {
+    std::vector<int64_t> ends;
+    ends.reserve(order.size());
+    for (int64_t b : order) ends.push_back(bend[b]);
+    return ends;
+}
+
+size_t first_meeting(const std::vector<int64_t>& ends, int64_t from) {
+    return size_t(std::lower_bound(ends.begin(), ends.end(), from) - ends.begin());
+}
+
 Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid, const std::vector<bool>& outside) {
     int64_t n = int64_t(f.vals.size());
     size_t nb = f.blocks.size();
@@ -279,11 +290,15 @@ Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid, const
     Scan s;
     if (!outside.empty()) {
         s.no_callee.assign(size_t(n), false);
+        std::vector<int64_t> ends = ends_in_order(order, bend);
         for (int64_t v = 0; v < n; ++v) {
             const Range& r = ranges[v];
-            for (int64_t b : order)
-                for (size_t i = 0; outside[b] && i + 1 < r.size(); i += 2)
-                    if (r[i] <= bend[b] && r[i + 1] >= bstart[b]) s.no_callee[v] = true;
+            for (size_t i = 0; i + 1 < r.size() && !s.no_callee[v]; i += 2)
+                for (size_t k = first_meeting(ends, r[i]); k < order.size() && bstart[order[k]] <= r[i + 1]; ++k)
+                    if (outside[order[k]]) {
+                        s.no_callee[v] = true;
+                        break;
+                    }
         }
     }
     s.loc = loc;

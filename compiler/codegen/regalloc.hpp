@@ -111,6 +111,12 @@ struct Hole {
 
 using Range = std::vector<int64_t>;  // closed intervals [from0, to0, from1, to1, ...]
 
+// Block positions grow along the block order, so the blocks an interval
+// meets are a run of the order: its ends, ascending, and the first place
+// in it whose block ends at or after `from`.
+std::vector<int64_t> ends_in_order(const mir::Ids& order, const std::vector<int64_t>& bend);
+size_t first_meeting(const std::vector<int64_t>& ends, int64_t from);
+
 Alloc allocate(const mir::Func& f, const Target& t);
 // With `outside` (one flag per block), a value whose range touches a
 // flagged block never takes a callee-saved register.

@@ -117,14 +117,15 @@ Wrap shrink_wrap(const mir::Func& f, const Ids& order, const Scan& s, const std:
     size_t nb = f.blocks.size();
     // The blocks each callee-saved register is busy in.
     std::map<int64_t, std::vector<bool>> busy;
+    std::vector<int64_t> ends = ends_in_order(order, bend);
     for (size_t v = 0; v < s.loc.size(); ++v) {
         int64_t l = s.loc[v];
         if (l < 0 || l >= SLOT_BASE || !(has(t.callee_ints, l) || has(t.callee_floats, l))) continue;
         std::vector<bool>& occ = busy.try_emplace(l, nb, false).first->second;
         const Range& r = s.ranges[v];
-        for (int64_t b : order)
-            for (size_t i = 0; i + 1 < r.size(); i += 2)
-                if (r[i] <= bend[b] && r[i + 1] >= bstart[b]) occ[b] = true;
+        for (size_t i = 0; i + 1 < r.size(); i += 2)
+            for (size_t k = first_meeting(ends, r[i]); k < order.size() && bstart[order[k]] <= r[i + 1]; ++k)
+                occ[order[k]] = true;
     }
     // A register busy in blocks that no closed region holds (the entry, a
     // loop that returns to it) is saved by the prologue; without wrap

@@ -119,6 +119,17 @@ std::vector<std::string> outer_values(const ast::FnDecl& f) {
 
 namespace {
 
+const std::vector<std::string>& outer_values_of(const ParContext& cx, const ast::FnDecl& f) {
+    static thread_local std::vector<std::string> loose;
+    if (!cx.prog) return loose = outer_values(f);
+    const std::vector<ast::FnDecl>& fns = cx.prog->fns;
+    if (fns.empty() || &f < fns.data() || &f >= fns.data() + fns.size()) return loose = outer_values(f);
+    size_t at = size_t(&f - fns.data());
+    if (cx.outer_memo.size() != fns.size()) cx.outer_memo.assign(fns.size(), std::nullopt);
+    if (!cx.outer_memo[at]) cx.outer_memo[at] = outer_values(f);
+    return *cx.outer_memo[at];
+}
+
 struct Judged {
     std::vector<ParProblem> problems;
     std::vector<std::string> builders, adders, elements;
@@ -255,7 +266,7 @@ ParVerdict judge_for(const ParContext& cx, const ast::FnDecl& f, bool is_par, co
                      const ast::Expr& iter, const std::vector<ast::Stmt>& body, ast::Pos pos) {
     bool range = std::holds_alternative<ast::Expr::Range>(iter.v) && !mutable_;
     Scan scan = start_scan(cx, var, range);
-    scan.outer_values = outer_values(f);
+    scan.outer_values = outer_values_of(cx, f);
     scan.block(body);
     if (!mutable_) scan.channel_loop(iter);
     Walked w;

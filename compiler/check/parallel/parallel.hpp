@@ -29,6 +29,9 @@ struct ParContext {
     std::vector<int64_t> sync;
     // Per function: it writes through a `ref`, itself or through calls.
     std::vector<bool> ref_writers;
+    // Per function of `prog`, its outer_values once asked: every loop of a
+    // function asks, and each answer walks the whole function.
+    mutable std::vector<std::optional<std::vector<std::string>>> outer_memo;
 };
 
 enum class WriteTag : uint8_t { Whole = 0, Add = 1, Element = 2, Unproven = 3 };

@@ -187,6 +187,15 @@ std::vector<LoopInfo> natural_loops(const Func& f) {
 
 }  // namespace
 
+EdgesInto edges_into(const Func& f) {
+    EdgesInto into(f.blocks.size());
+    for (size_t b = 0; b < f.blocks.size(); ++b) {
+        const Term& t = f.blocks[b].term;
+        for (size_t e = 0; e < t.targets.size(); ++e) into[size_t(t.targets[e])].push_back({int64_t(b), e});
+    }
+    return into;
+}
+
 bool is_innermost(const std::vector<LoopInfo>& loops, const LoopInfo& lp) {
     for (const LoopInfo& o : loops)
         if (o.header != lp.header && lp.member.at(o.header)) return false;

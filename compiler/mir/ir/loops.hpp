@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mir/ir/mir.hpp"
@@ -61,6 +62,11 @@ std::optional<int64_t> largest_const(const Func& f, const std::vector<Def>& defs
 // Natural loops, one per header, in order of first back edge found.
 std::vector<LoopInfo> find_loops(const Func& f);
 bool is_innermost(const std::vector<LoopInfo>& loops, const LoopInfo& lp);
+// Each block's incoming edges as (source block, edge index), in block
+// order: for passes that ask per loop or per parameter, where a walk of
+// every block each time made a function of many loops quadratic.
+using EdgesInto = std::vector<std::vector<std::pair<int64_t, size_t>>>;
+EdgesInto edges_into(const Func& f);
 // Whether value v is defined in a block of loop lp; false for a value out
 // of range or one without a block.
 bool inside(const std::vector<Def>& defs, const LoopInfo& lp, int64_t v);

@@ -294,8 +294,17 @@ struct Pipe {
     // tables, and the trap sites it adds go to a list of its own.
     const Pipe* tables_of = nullptr;
     std::vector<Site>* sites_to = nullptr;
+    // The sweep's lists, one taken when a row first adds sites: a worker's
+    // list starts as a copy of every site of the module, and most sweeps
+    // add none.
+    SplitSites* split_sites = nullptr;
     const Pipe& tables() const { return tables_of ? *tables_of : *this; }
-    std::vector<Site>& sites() { return sites_to ? *sites_to : m.sites; }
+    std::vector<Site>& sites() {
+        if (!sites_to && split_sites) sites_to = split_sites->take();
+        return sites_to ? *sites_to : m.sites;
+    }
+    // What the worker added, its list given back to the sweep.
+    std::vector<Site> give_sites() { return sites_to && split_sites ? split_sites->give(sites_to) : std::vector<Site>{}; }
     struct At {
         // A row inlined or replaced something, so the function is tidied.
         bool changed = false;

@@ -201,11 +201,11 @@ void sweep_in_place(Pipe& p, const std::vector<Pass>& steps, size_t k, size_t en
         share_facts(q, p);
         q.look = &none_look;
         q.tables_of = &p;
-        q.sites_to = split.take();
+        q.split_sites = &split;
         KnownPasses none;
         std::vector<std::string> unused;
         run_sweep_rows(m.funcs[busy[b]], q, steps, k, end, false, none, unused);
-        added[b] = split.give(q.sites_to);
+        added[b] = q.give_sites();
     });
     for (size_t b = 0; b < busy.size(); ++b) split.place(m.funcs[busy[b]], added[b], m.sites);
 }
@@ -243,12 +243,12 @@ void sweep_side_by_side(Pipe& p, const std::vector<Pass>& steps, size_t k, size_
         SweepLookup look(m, names, i);
         q.look = &look;
         q.tables_of = &p;
-        q.sites_to = split.take();
+        q.split_sites = &split;
         Func f = m.funcs[i];
         KnownPasses none;
         std::vector<std::string> unused;
         run_sweep_rows(f, q, steps, k, end, false, none, unused);
-        added[i] = split.give(q.sites_to);
+        added[i] = q.give_sites();
         done[i] = std::move(f);
         asked[i] = std::move(look.asked);
     });

@@ -4,6 +4,7 @@
 // inner loops are all decided: a check at the outer counter runs once per
 // trip of the outer loop, as often as the inner loop is entered.
 #include "mir/opt/bounds/bce.hpp"
+#include "mir/opt/bounds/version_state.hpp"
 
 #include <string_view>
 
@@ -278,6 +279,8 @@ Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, st
         Func h = g;
         std::vector<Def> hd = defs;
         Doms hdoms = dominators(h);
+        Ids horder = rpo(h);
+        vers::Placed hplaced = vers::placed_of(h, hd);
         bool restart = false;
         for (const LoopInfo& lp : loops) {
             if (done.count(lp.header)) continue;
@@ -290,6 +293,8 @@ Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, st
                 h = std::move(*r);
                 hd = defs_of(h);
                 hdoms = dominators(h);
+                horder = rpo(h);
+                hplaced = vers::placed_of(h, hd);
             };
             if (sw.on("mexit")) take(bound_out(h, hd, lp));
             if (sw.on("exitthread")) take(thread_exits(h, hd, lp));
@@ -298,7 +303,8 @@ Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, st
                 note(h, lp, false, false, why_not(lp), {});
                 continue;
             }
-            auto v = version(h, hd, lp, *c, loops, reserve && (plain || plain_room), cache, sw, hdoms, known);
+            auto v = version(h, hd, lp, *c, loops, reserve && (plain || plain_room), cache, sw, hdoms, known, &horder,
+                             &hplaced);
             if (v) {
                 // A copy that still checks a list access only lost other
                 // checks; the remark names what kept those.

@@ -175,10 +175,14 @@ struct Versioned {
     int64_t header = -1;
     std::map<std::string, int64_t> cache;
 };
+namespace vers {
+struct Placed;
+}
 std::optional<Versioned> version(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp,
                                  const CountedLoop& c, const std::vector<LoopInfo>& loops, bool rows,
                                  const std::map<std::string, int64_t>& cache, const OptSwitches& sw,
-                                 const Doms& doms, const KnownLens& known = {});
+                                 const Doms& doms, const KnownLens& known = {}, const Ids* order = nullptr,
+                                 const vers::Placed* placed = nullptr);
 
 // The remark reasons of a loop that was not versioned.
 std::string rk_exits_why(int64_t n);

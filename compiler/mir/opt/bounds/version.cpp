@@ -324,15 +324,38 @@ void fold(State& s) {
 
 }  // namespace
 
+Placed placed_of(const Func& f, const std::vector<Def>& defs) {
+    Placed p;
+    p.has_block.assign(f.vals.size(), false);
+    p.by_block.resize(f.blocks.size());
+    for (size_t v = 0; v < f.vals.size() && v < defs.size(); ++v) {
+        int64_t b = defs[v].block;
+        if (b < 0) continue;
+        p.has_block[v] = true;
+        p.by_block.at(size_t(b)).push_back(int64_t(v));
+    }
+    return p;
+}
+
 void needs_of(State& s) {
     marks(s);
     reserved(s);
     hoisted(s);
-    s.fx.assign(s.f.vals.size(), false);
-    for (size_t v = 0; v < s.f.vals.size(); ++v) s.fx[v] = s.fixed(int64_t(v));
+    if (s.fplaced) {
+        // Every value with a block is fixed but those the loop defines.
+        s.fx = s.fplaced->has_block;
+        for (size_t b = 0; b < s.fplaced->by_block.size() && b < s.lp.member.size(); ++b)
+            if (s.lp.member[b])
+                for (int64_t v : s.fplaced->by_block[b]) s.fx[size_t(v)] = s.fixed(v);
+    } else {
+        s.fx.assign(s.f.vals.size(), false);
+        for (size_t v = 0; v < s.f.vals.size(); ++v) s.fx[v] = s.fixed(int64_t(v));
+    }
     for (int64_t u : room_only(s)) s.fx.at(u) = false;
     std::map<int64_t, int64_t> dl = data_lists(s.f, s.defs, s.loops, s.lp, s.sw);
-    s.pr = prove(s.f, s.defs, s.lp, s.c, rpo(s.f), s.fx, dl, s.sw);
+    Ids own;
+    const Ids& order = s.forder ? *s.forder : (own = rpo(s.f));
+    s.pr = prove(s.f, s.defs, s.lp, s.c, order, s.fx, dl, s.sw);
     scan(s);
     fold(s);
 }
@@ -342,10 +365,13 @@ void needs_of(State& s) {
 std::optional<Versioned> version(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp,
                                  const CountedLoop& c, const std::vector<LoopInfo>& loops, bool rows,
                                  const std::map<std::string, int64_t>& cache, const OptSwitches& sw,
-                                 const Doms& doms, const KnownLens& known) {
+                                 const Doms& doms, const KnownLens& known, const Ids* order,
+                                 const vers::Placed* placed) {
     if (lp.pre < 0) return std::nullopt;
     vers::State s{f, defs, lp, c, loops, rows, sw, cache};
     s.fdoms = &doms;
+    s.forder = order;
+    s.fplaced = placed;
     vers::needs_of(s);
     if (!known.empty() && sw.on("guardlen")) {
         s.known = known;

@@ -35,6 +35,14 @@ struct Hoist {
 inline constexpr int64_t MAX_REACH = 0x1000000;
 inline constexpr int64_t SMALL = 0x40000000;
 
+// The values of a function by the block that defines them (of its defs),
+// and whether each has one: what `fixed` reads for every value of a loop.
+struct Placed {
+    std::vector<bool> has_block;
+    std::vector<Ids> by_block;
+};
+Placed placed_of(const Func& f, const std::vector<Def>& defs);
+
 struct State {
     const Func& f;
     const std::vector<Def>& defs;
@@ -70,6 +78,10 @@ struct State {
     const Doms* dom = nullptr;
     // The function's dominators, computed once by the caller for every loop.
     const Doms* fdoms = nullptr;
+    // Its blocks in reverse post-order, likewise, when the caller has them.
+    const Ids* forder = nullptr;
+    // Likewise the values by the block that defines them.
+    const Placed* fplaced = nullptr;
     // The known length of x at the end of block b, if any.
     std::optional<int64_t> known_at(int64_t x, int64_t b) const;
 

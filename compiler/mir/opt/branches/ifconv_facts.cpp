@@ -119,6 +119,7 @@ std::vector<bool> ic_index_feeders(const Func& orig, const std::vector<Def>& def
             }
         }
     }
+    EdgesInto into;
     for (size_t q = 0; q < queue.size(); ++q) {
         int64_t v = queue[q];
         Def d = ic_def(defs, v);
@@ -151,10 +152,10 @@ std::vector<bool> ic_index_feeders(const Func& orig, const std::vector<Def>& def
         for (size_t k = 0; k < ps.size(); ++k)
             if (ps[k] == v) p = int64_t(k);
         if (p < 0) continue;
-        for (const Block& blk : orig.blocks) {
-            const Term& t = blk.term;
-            for (size_t e = 0; e < t.targets.size() && e < t.args.size(); ++e)
-                if (t.targets[e] == d.block && int64_t(t.args[e].size()) > p) mark(t.args[e][size_t(p)]);
+        if (into.empty()) into = edges_into(orig);
+        for (auto [b, e] : into[size_t(d.block)]) {
+            const Term& t = orig.blocks[size_t(b)].term;
+            if (e < t.args.size() && int64_t(t.args[e].size()) > p) mark(t.args[e][size_t(p)]);
         }
     }
     return feeds;

@@ -1,6 +1,7 @@
 // Inlining: one call replaced by a copy of its callee, the searches that
 // pick the calls (leaves, allocating functions, struct-taking functions
 // given fresh records, wide candidates in loops) and self-unrolling.
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -84,7 +85,11 @@ void inline_call(Func& g, int64_t b, int64_t at, const Func& callee, std::vector
         frame = count(sites) - 1;
     }
 
-    std::vector<Inst> tail(g.blocks[b].insts.begin() + at + 1, g.blocks[b].insts.end());
+    // The rest of the block moves into the continuation; the head gives back
+    // the room it no longer needs: calls inlined one after another down a
+    // long block kept a copy of each remainder, the square of its length.
+    std::vector<Inst>& here = g.blocks[b].insts;
+    std::vector<Inst> tail(std::make_move_iterator(here.begin() + at + 1), std::make_move_iterator(here.end()));
     Ids cont_params;
     if (call.dst >= 0) cont_params = {call.dst};
     if (call.dst >= 0 && callee.ret.name() != g.vals[call.dst].name()) {
@@ -99,6 +104,7 @@ void inline_call(Func& g, int64_t b, int64_t at, const Func& callee, std::vector
 
     Block& head = g.blocks[b];
     head.insts.resize(size_t(at));
+    if (head.insts.capacity() > 2 * head.insts.size() + 16) head.insts.shrink_to_fit();
     // An argument of another type than its parameter (a Map handed to a
     // runtime entry's `m int`) that the callee does arithmetic on enters as
     // a copy of the parameter's type, as the result leaves: merged blocks

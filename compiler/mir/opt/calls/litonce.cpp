@@ -286,9 +286,10 @@ void literal_lists_once(Module& m) {
         if (fresh) ++next;
         return it->second;
     };
+    const Func* main = main_of(m);
     for (Func& f : m.funcs) {
         // main runs once: its lists stay its own, freed as it ends.
-        if (text::starts_with(f.name, "rt.") || &f == main_of(m)) continue;
+        if (text::starts_with(f.name, "rt.") || &f == main) continue;
         std::vector<Def> defs = defs_of(f);
         // Each literal or maker's call, with the pushes that fill it.
         std::map<const Inst*, std::pair<std::vector<size_t>, Elems>> found;

@@ -140,6 +140,13 @@ void branch_on_inner(Func& f) {
 void thread_known_branches(Func& f) {
     size_t nb = f.blocks.size();
     if (nb < 2) return;
+    // A decision needs two branches on one value: without a pair there is
+    // nothing to thread and no dominator tree to build.
+    std::unordered_map<int64_t, int> on_cond;
+    bool paired = false;
+    for (const Block& b : f.blocks)
+        if (b.term.kind == TermKind::Branch && b.term.targets.size() == 2 && ++on_cond[b.term.cond] > 1) paired = true;
+    if (!paired) return;
     Ids edges_in(nb, 0);
     for (const Block& b : f.blocks)
         for (int64_t t : b.term.targets) ++edges_in[t];

@@ -37,9 +37,13 @@ bool quiet_before_check(const Inst& i) {
 void hoist_in(Func& g, const LoopInfo& lp, const std::vector<bool>& cand, const std::vector<bool>& still,
               const std::vector<Def>& defs, bool pre_checks) {
     size_t nc = cand.size();
-    size_t nv = g.vals.size();
-    Ids count(nv, 0);
-    std::vector<bool> wants_len(nv, false), bad(nv, false);
+    // Kept for the values the loop reads only: tables over every value of
+    // the function, made and walked per loop, made many loops quadratic.
+    struct Seen {
+        int64_t count = 0;
+        bool wants_len = false, bad = false;
+    };
+    std::map<int64_t, Seen> seen;
     auto considered = [&](int64_t v) {
         if (v < 0 || size_t(v) >= nc || !cand[v]) return false;
         int64_t b = defs.at(v).block;
@@ -52,32 +56,35 @@ void hoist_in(Func& g, const LoopInfo& lp, const std::vector<bool>& cand, const 
                 int64_t v = i.arg(k);
                 if (!considered(v)) continue;
                 bool elem = i.opcode == Opcode::Get || i.opcode == Opcode::Set;
+                Seen& at = seen[v];
                 if (k == 0 && (i.opcode == Opcode::Len || (elem && i.site >= 0))) {
-                    count[v] += 1;
-                    wants_len[v] = true;
+                    at.count += 1;
+                    at.wants_len = true;
                 } else if (k == 0 && (elem || i.opcode == Opcode::Data)) {
-                    count[v] += 1;
+                    at.count += 1;
                 } else if (i.opcode == Opcode::Call && still[size_t(v)]) {
                     // Handed on, but no call can change its header.
                 } else {
-                    bad[v] = true;
+                    at.bad = true;
                 }
             }
         }
         for (int64_t v : blk.term.uses())
-            if (considered(v)) bad[v] = true;
+            if (considered(v)) seen[v].bad = true;
     }
     Ids lists;
-    for (size_t x = 0; x < nc; ++x)
-        if (cand[x] && !bad[x] && count[x] > 0) lists.push_back(int64_t(x));
-    std::stable_sort(lists.begin(), lists.end(), [&](int64_t a, int64_t b) { return count[a] > count[b]; });
+    for (const auto& [x, at] : seen)
+        if (!at.bad && at.count > 0) lists.push_back(x);
+    auto count = [&](int64_t x) { return seen.at(x).count; };
+    std::stable_sort(lists.begin(), lists.end(), [&](int64_t a, int64_t b) { return count(a) > count(b); });
     if (lists.size() > MAX_LISTS) lists.resize(MAX_LISTS);
     std::map<int64_t, int64_t> lens, datas;
     int64_t total = 0;
     for (int64_t x : lists) {
-        int64_t cost = wants_len[x] ? 2 : 1;
+        bool wants_len = seen.at(x).wants_len;
+        int64_t cost = wants_len ? 2 : 1;
         if (total + cost > HOIST_BUDGET) continue;
-        if (wants_len[x]) {
+        if (wants_len) {
             int64_t l = new_val(g, Ty::Int());
             g.blocks[lp.pre].insts.push_back(inst(l, Opcode::Len, {x}));
             lens[x] = l;

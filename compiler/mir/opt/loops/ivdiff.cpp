@@ -40,17 +40,24 @@ void counter_differences(Func& f, const OptSwitches& sw) {
     std::vector<LoopInfo> loops = find_loops(f);
     if (loops.empty()) return;
     std::map<int64_t, int64_t> to;
+    // Taken again only after a loop's rewrite: a function of many loops
+    // that keep their counters walked the whole function once per loop.
+    std::vector<Def> defs;
+    Doms doms;
+    bool stale = true;
+    // The rewrites add edge arguments and block parameters, never edges.
+    EdgesInto edges_in = edges_into(f);
     for (const LoopInfo& lp : loops) {
         // The entry's parameters are the function's own.
         if (!is_innermost(loops, lp) || lp.header == 0) continue;
-        std::vector<Def> defs = defs_of(f);
-        Doms doms = dominators(f);
+        if (stale) {
+            defs = defs_of(f);
+            doms = dominators(f);
+            stale = false;
+        }
         int64_t h = lp.header;
         // The edges into the header: (source block, edge index).
-        std::vector<std::pair<int64_t, size_t>> into;
-        for (size_t b = 0; b < f.blocks.size(); ++b)
-            for (size_t e = 0; e < f.blocks[b].term.targets.size(); ++e)
-                if (f.blocks[b].term.targets[e] == h) into.push_back({int64_t(b), e});
+        const std::vector<std::pair<int64_t, size_t>>& into = edges_in[size_t(h)];
         size_t nparams = f.blocks[size_t(h)].params.size();
         for (size_t k = 0; k < nparams; ++k) {
             int64_t p = f.blocks[size_t(h)].params[k];
@@ -75,6 +82,7 @@ void counter_differences(Func& f, const OptSwitches& sw) {
                         diffs[i.a].push_back(i.dst);
             }
             for (auto& [x, uses] : diffs) {
+                stale = true;
                 int64_t q = new_val(f, Ty::Int());
                 f.blocks[size_t(h)].params.push_back(q);
                 for (auto [s, e] : into) {

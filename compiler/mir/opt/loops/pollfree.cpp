@@ -205,29 +205,27 @@ std::optional<int64_t> start_floor(const Func& f, const std::vector<Def>& defs, 
 }
 
 // With loops, a start may be an outer counter plus a constant.
-bool few_trips(const Func& f, const std::vector<Def>& defs, const Doms& dom, const LoopInfo& lp,
-               const std::vector<LoopInfo>* loops = nullptr) {
+bool few_trips(const Func& f, const std::vector<Def>& defs, const Doms& dom, const EdgesInto& into,
+               const LoopInfo& lp, const std::vector<LoopInfo>* loops = nullptr) {
     const Block& h = f.blocks[lp.header];
     if (lp.latches.empty()) return false;
     for (size_t k = 0; k < h.params.size(); ++k) {
         int64_t p = h.params[k];
         std::optional<int64_t> lo;
         bool ok = true;
-        for (size_t b = 0; b < f.blocks.size() && ok; ++b) {
-            const Term& t = f.blocks[b].term;
-            for (size_t e = 0; e < t.targets.size() && ok; ++e) {
-                if (t.targets[e] != lp.header) continue;
-                if (k >= t.args[e].size()) {
-                    ok = false;
-                } else if (lp.member[b]) {
-                    auto c = offset_of(f, defs, t.args[e][k], p);
-                    ok = c && *c >= 1 && *c <= FEW_TRIPS;
-                } else {
-                    auto c = start_floor(f, defs, loops, lp, t.args[e][k]);
-                    ok = c.has_value();
-                    if (ok) lo = lo ? std::min(*lo, *c) : *c;
-                }
+        for (auto [b, e] : into[size_t(lp.header)]) {
+            const Term& t = f.blocks[size_t(b)].term;
+            if (k >= t.args[e].size()) {
+                ok = false;
+            } else if (lp.member[size_t(b)]) {
+                auto c = offset_of(f, defs, t.args[e][k], p);
+                ok = c && *c >= 1 && *c <= FEW_TRIPS;
+            } else {
+                auto c = start_floor(f, defs, loops, lp, t.args[e][k]);
+                ok = c.has_value();
+                if (ok) lo = lo ? std::min(*lo, *c) : *c;
             }
+            if (!ok) break;
         }
         if (!ok || !lo) continue;
         for (int64_t b : lp.blocks) {
@@ -262,9 +260,10 @@ bool moved_by_kept(const Func& f, const std::vector<Def>& defs, const LoopInfo& 
 // divs: with the `pollstep` switch, the values known not to be zero, for
 // counters that step by them and indexes that are a counter moved by a
 // value the loop keeps.
-bool bounded(const Func& f, const std::vector<Def>& defs, const Doms& dom, const std::vector<LoopInfo>& loops,
-             const LoopInfo& lp, bool few, bool stores, bool nested_few, const Divisors* divs) {
-    if (few && few_trips(f, defs, dom, lp, nested_few ? &loops : nullptr)) return true;
+bool bounded(const Func& f, const std::vector<Def>& defs, const Doms& dom, const EdgesInto& into,
+             const std::vector<LoopInfo>& loops, const LoopInfo& lp, bool few, bool stores, bool nested_few,
+             const Divisors* divs) {
+    if (few && few_trips(f, defs, dom, into, lp, nested_few ? &loops : nullptr)) return true;
     const Block& h = f.blocks[lp.header];
     std::vector<bool> ctr = counters(f, defs, loops, lp, divs);
     // The index is a counter, or a counter plus a constant.
@@ -374,13 +373,15 @@ void drop_polls(Func& f, const OptSwitches& sw, bool stores) {
     std::vector<const LoopInfo*> outer;
     bool nested_few = sw.on("pollfew") && sw.on("pollfewnest");
     std::vector<bool> few(loops.size(), false);
-    for (size_t k = 0; k < loops.size() && nested_few; ++k) few[k] = few_trips(f, defs, dom, loops[k], &loops);
+    EdgesInto into = edges_into(f);
+    for (size_t k = 0; k < loops.size() && nested_few; ++k) few[k] = few_trips(f, defs, dom, into, loops[k], &loops);
     std::optional<Divisors> divs;
     if (sw.on("pollstep")) divs = divisors_of(f, dom);
     for (const LoopInfo& lp : loops) {
         bool inner = is_innermost(loops, lp);
         if (!inner && !sw.on("pollnest")) continue;
-        if (!bounded(f, defs, dom, loops, lp, sw.on("pollfew"), stores, nested_few, divs ? &*divs : nullptr)) continue;
+        if (!bounded(f, defs, dom, into, loops, lp, sw.on("pollfew"), stores, nested_few, divs ? &*divs : nullptr))
+            continue;
         if (!inner) {
             outer.push_back(&lp);
             continue;

@@ -77,20 +77,16 @@ struct Classes {
 // Whether the address `v` (a list's data word) is only an address of loads
 // and stores; with `inner`, also of the elements' addresses made of it by
 // sums (a list of records held in place, flatfree).
-bool only_address(const Func& f, int64_t v, bool inner, int depth = 0) {
-    for (const Block& b : f.blocks) {
-        for (const Inst& i : b.insts)
-            for (int64_t j = 0; j < i.argc(); ++j) {
-                if (i.arg(j) != v) continue;
-                bool addr = j == 0 && (i.opcode == Opcode::Ldx || i.opcode == Opcode::Stx || i.opcode == Opcode::Vldx ||
-                                       i.opcode == Opcode::Vstx || i.opcode == Opcode::Load);
-                bool stored_at = j == 0 && i.opcode == Opcode::Store;
-                bool offset = inner && depth < 4 && i.opcode == Opcode::Add && i.dst >= 0 &&
-                              only_address(f, i.dst, inner, depth + 1);
-                if (!addr && !stored_at && !offset) return false;
-            }
-        for (int64_t u : b.term.uses())
-            if (u == v) return false;
+bool only_address(const Func& f, const UseIndex& uses, int64_t v, bool inner, int depth = 0) {
+    for (const UseIndex::Use& u : uses.of(v)) {
+        if (u.at < 0) return false;
+        const Inst& i = f.blocks[size_t(u.block)].insts[size_t(u.at)];
+        bool addr = u.pos == 0 && (i.opcode == Opcode::Ldx || i.opcode == Opcode::Stx || i.opcode == Opcode::Vldx ||
+                                   i.opcode == Opcode::Vstx || i.opcode == Opcode::Load);
+        bool stored_at = u.pos == 0 && i.opcode == Opcode::Store;
+        bool offset = inner && depth < 4 && i.opcode == Opcode::Add && i.dst >= 0 &&
+                      only_address(f, uses, i.dst, inner, depth + 1);
+        if (!addr && !stored_at && !offset) return false;
     }
     return true;
 }
@@ -319,12 +315,27 @@ struct Placer {
         }
         if (chain.back() != def.block) return std::nullopt;
         std::reverse(chain.begin(), chain.end());
+        // Whether a block reached from each block's successors reads the
+        // list, for all blocks at once: asked down a long chain, a walk of
+        // the function per block was the square of its length.
+        size_t nb = f.blocks.size();
+        std::vector<bool> read_later(nb, false);
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (size_t b = nb; b-- > 0;) {
+                if (read_later[b]) continue;
+                for (int64_t t : f.blocks[b].term.targets)
+                    if (read_later[size_t(t)] || last_read(t, root) > -2) {
+                        read_later[b] = grew = true;
+                        break;
+                    }
+            }
+        }
         for (int64_t x : chain) {
-            if (looped[size_t(x)]) continue;
+            if (looped[size_t(x)] || read_later[size_t(x)]) continue;
             std::optional<int64_t> at = after_reads(x, root, def);
             if (!at) continue;
-            const std::vector<bool> later = reached_after(f, x);
-            if (later[size_t(x)] || read_in(later, root, -1)) continue;
+            if (reached_after(f, x)[size_t(x)]) continue;
             return Free{x, *at, m};
         }
         return std::nullopt;
@@ -346,6 +357,13 @@ void free_in(Func& f, bool early, bool lenlate, bool loopfree, bool flat, bool c
     std::vector<bool> bad(n, false);
     std::vector<int64_t> spoilt;
     auto spoil = [&](int64_t v) { spoilt.push_back(v); };
+    // Asked once per data address: a walk of the function each time made
+    // a function of many lists quadratic.
+    std::optional<UseIndex> use_index;
+    auto only_addr = [&](int64_t v, bool inner) {
+        if (!use_index) use_index.emplace(f);
+        return only_address(f, *use_index, v, inner);
+    };
     auto flow = [&](int64_t to, int64_t from) {
         if (to < 0 || from < 0) return;
         if (list[size_t(to)] && list[size_t(from)])
@@ -360,7 +378,7 @@ void free_in(Func& f, bool early, bool lenlate, bool loopfree, bool flat, bool c
     for (const Block& b : f.blocks) {
         for (const Inst& i : b.insts) {
             if (i.dst >= 0 && list[size_t(i.dst)] && !fresh_maker(i) && i.opcode != Opcode::Copy) spoil(i.dst);
-            if (i.opcode == Opcode::Data && i.argc() == 1 && i.dst >= 0 && !only_address(f, i.dst, flat)) spoil(i.arg(0));
+            if (i.opcode == Opcode::Data && i.argc() == 1 && i.dst >= 0 && !only_addr(i.dst, flat)) spoil(i.arg(0));
             for (int64_t j = 0; j < i.argc(); ++j) {
                 int64_t v = i.arg(j);
                 if (v < 0 || !list[size_t(v)]) continue;
@@ -381,7 +399,7 @@ void free_in(Func& f, bool early, bool lenlate, bool loopfree, bool flat, bool c
                         break;
                     case Opcode::Call:
                         fine = (j == 0 && plain_list_call(i.name)) ||
-                               (j == 0 && flat && flat_push_call(i) && only_address(f, i.dst, true)) ||
+                               (j == 0 && flat && flat_push_call(i) && only_addr(i.dst, true)) ||
                                (j == 0 && flat && i.name == "rt.flat_reserve") ||
                                (copies && copying_list_call(i.name, j)) ||
                                (pe && !text::starts_with(i.name, "rt.") && !pe->keeps(i.name, j));

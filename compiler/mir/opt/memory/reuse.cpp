@@ -96,7 +96,7 @@ std::set<int64_t> loop_env_words(const Func& f) {
 }  // namespace
 
 int64_t Escape::root(int64_t x) const {
-    while (up[size_t(x)] != x) x = up[size_t(x)];
+    while (up[size_t(x)] != x) x = up[size_t(x)] = up[size_t(up[size_t(x)])];
     return x;
 }
 

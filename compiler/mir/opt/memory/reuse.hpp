@@ -15,7 +15,10 @@
 namespace zyl::mir {
 
 struct Escape {
-    Ids up;                     // parent per value id; a root is its own
+    // Parent per value id; a root is its own. Paths are halved as they are
+    // walked (each set keeps its root): a value carried through many loops
+    // made a chain walked at every join.
+    mutable Ids up;
     std::vector<bool> escapes;  // meaningful at roots
 
     int64_t root(int64_t x) const;
