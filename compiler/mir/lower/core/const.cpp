@@ -2,6 +2,8 @@
 // expression is computed once by "init.consts", in dependency order, and
 // stored in a word of the globals area; `main` calls "init.enums" and
 // "init.consts" before anything else.
+#include <set>
+
 #include "ast/walk.hpp"
 #include "host/text.hpp"
 #include "mir/lower/core/consts.hpp"
@@ -14,32 +16,37 @@ namespace zyl::mir {
 
 namespace {
 
-void names_in(const ast::Expr& e, std::vector<std::string>& out);
+// Every name the value reads, in holes of its texts and branches too: a
+// constant is computed after the ones it reads. With `calls`, also the
+// `m.f` of each call of a name's method (a module's function).
+void names_in(const ast::Expr& e, std::vector<std::string>& out, bool calls);
 
-void stmt_names_in(const ast::Stmt& s, std::vector<std::string>& out) {
+void stmt_names_in(const ast::Stmt& s, std::vector<std::string>& out, bool calls) {
     ast::for_each_child(
-        s, [&](const ast::Expr& x) { names_in(x, out); }, [&](const ast::Stmt& t) { stmt_names_in(t, out); });
+        s, [&](const ast::Expr& x) { names_in(x, out, calls); },
+        [&](const ast::Stmt& t) { stmt_names_in(t, out, calls); });
 }
 
-// Every name the value reads, in holes of its texts and branches too: a
-// constant is computed after the ones it reads.
-void names_in(const ast::Expr& e, std::vector<std::string>& out) {
+void names_in(const ast::Expr& e, std::vector<std::string>& out, bool calls) {
     if (e.kind() == ast::Expr::Kind::Name) {
         out.push_back(std::get<ast::Expr::Name>(e.v).name);
         return;
     }
+    if (const auto* m = std::get_if<ast::Expr::Method>(&e.v); calls && m && m->recv->kind() == ast::Expr::Kind::Name)
+        out.push_back(std::get<ast::Expr::Name>(m->recv->v).name + "." + m->name);
     // `geo.ORIGIN.x`: a constant of a module, through the module's name.
     if (e.kind() == ast::Expr::Kind::Member)
         if (auto p = path_of(e); p && p->find('.') != std::string::npos) out.push_back(*p);
     ast::for_each_child(
-        e, [&](const ast::Expr& x) { names_in(x, out); }, [&](const ast::Stmt& t) { stmt_names_in(t, out); });
+        e, [&](const ast::Expr& x) { names_in(x, out, calls); },
+        [&](const ast::Stmt& t) { stmt_names_in(t, out, calls); });
 }
 
 }  // namespace
 
 std::vector<std::string> const_names_in(const ast::Expr& e) {
     std::vector<std::string> out;
-    names_in(e, out);
+    names_in(e, out, false);
     return out;
 }
 
@@ -80,15 +87,31 @@ void const_order(Lower& lw, int64_t k, std::vector<int64_t>& marks, std::vector<
     if (marks[k] != 0) return;
     marks[k] = 1;
     int64_t f = lw.const_files.get_or(lw.global_consts[k].first, 0);
-    std::string pfx = f >= 0 && f < (int64_t)lw.file_prefix.size() ? lw.file_prefix[f] : "";
-    for (const auto& n : const_names_in(lw.global_consts[k].second.value)) {
+    // The names the value reads, each with the file it is read in; a call of
+    // one of the program's functions reads what that function's body reads
+    // (no local takes a constant's name), so a constant whose value calls a
+    // function that reads a later constant is computed after that one.
+    std::vector<std::pair<std::string, int64_t>> names;
+    std::vector<std::string> first;
+    names_in(lw.global_consts[k].second.value, first, true);
+    for (const auto& n : first) names.push_back({n, f});
+    std::set<std::string> followed;
+    for (size_t q = 0; q < names.size(); ++q) {
+        auto [n, nf] = names[q];
+        std::string pfx = nf >= 0 && nf < (int64_t)lw.file_prefix.size() ? lw.file_prefix[nf] : "";
         // A dotted name is a module's constant (or a field of one) when its
         // head is a module the file imports.
         std::string full = pfx + n;
-        if (size_t dot = n.find('.'); dot != std::string::npos && f >= 0 && f < (int64_t)lw.file_aliases.size()) {
-            const std::string* mod = lw.file_aliases[size_t(f)].find(n.substr(0, dot));
+        if (size_t dot = n.find('.'); dot != std::string::npos && nf >= 0 && nf < (int64_t)lw.file_aliases.size()) {
+            const std::string* mod = lw.file_aliases[size_t(nf)].find(n.substr(0, dot));
             if (!mod) continue;
             full = *mod + n.substr(dot);
+        }
+        if (const ast::FnDecl* fn = lw.fn_decl.find(full); fn && fn->body && followed.insert(full).second) {
+            int64_t ff = lw.fn_file.get_or(full, nf);
+            std::vector<std::string> read;
+            for (const ast::Stmt& st : *fn->body) stmt_names_in(st, read, true);
+            for (const auto& r : read) names.push_back({r, ff});
         }
         for (size_t j = 0; j < lw.global_consts.size(); j++) {
             const std::string& g = lw.global_consts[j].first;

@@ -1,0 +1,1 @@
+run consts_through_calls
