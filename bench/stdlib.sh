@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The standard library as users call it, beside Go and Python
-# (bench/stdlib/stdlib.{zyl,go,py}, one part a run, the same bytes out):
+# (bench/stdlib/stdlib.{zyl,go,py}, one workload a run, the same bytes out):
 # ints and floats parsed from a file of NUMS numbers; floats to shortest
 # text (read back, round trip counted), with format specs, ints to text;
 # sort of texts, sorted(by:) of records by one key and by two (stability
@@ -20,7 +20,7 @@
 # and read, paths taken apart, 100 runs of a command. Rounds interleaved (zyl, Go, Python), best of ROUNDS wall time
 # and the peak of that run; `!` marks zyl slower than Go or above 1.5x its
 # peak. CALLGRIND=1 adds zyl's instructions (one run, ZYL_THREADS=1).
-# Usage: bench/stdlib.sh [ZYL_EXE] [PART...]; env ROUNDS (3), NUMS
+# Usage: bench/stdlib.sh [ZYL_EXE] [WORKLOAD...]; env ROUNDS (3), NUMS
 # (5000000), BIG_MB (200), NOPY=1 leaves Python out.
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -40,7 +40,7 @@ python3 "$src/gen.py" "$tmp/data" "${NUMS:-5000000}" "${BIG_MB:-200}"
 "$EXE" build "$src/stdlib.zyl" -o "$tmp/stdlib"
 (cd "$tmp" && cp "$src/stdlib.go" . && go build -o stdlib_go stdlib.go)
 
-# The count each part makes or reads (the file parts read what gen.py wrote).
+# The count each workload makes or reads (the file workloads read what gen.py wrote).
 count_of() {
 	case "$1" in
 	ftoa) echo 2000000 ;;
@@ -54,9 +54,9 @@ count_of() {
 	esac
 }
 
-parts="${*:-parse ftoa fmt itoa sortstr sortrec maps sets text lines stdin write walk codec date dparse random randx textb sortn jsonw files}"
-printf '%-8s %8s %8s %7s %9s %9s %7s %8s %7s\n' part zyl_s go_s zyl/go zyl_KB go_KB mem/go py_s zyl/py
-for p in $parts; do
+workloads="${*:-parse ftoa fmt itoa sortstr sortrec maps sets text lines stdin write walk codec date dparse random randx textb sortn jsonw files}"
+printf '%-8s %8s %8s %7s %9s %9s %7s %8s %7s\n' workload zyl_s go_s zyl/go zyl_KB go_KB mem/go py_s zyl/py
+for p in $workloads; do
 	n="$(count_of "$p")"
 	# `stdin` reads the big file from its standard input.
 	pre=()

@@ -1,4 +1,4 @@
-// The Go twin of stdlib.zyl: the same parts, the same bytes out.
+// The Go twin of stdlib.zyl: the same workloads, the same bytes out.
 package main
 
 import (
@@ -132,7 +132,7 @@ func readLines(p string) []string {
 	return strings.Split(s, "\n")
 }
 
-func part(name, dir string, n int) {
+func workload(name, dir string, n int) {
 	switch name {
 	case "parse":
 		ti, tf, big, bad := 0, 0.0, 0, 0
@@ -635,5 +635,5 @@ func main() {
 	if len(os.Args) > 3 {
 		n, _ = strconv.Atoi(os.Args[3])
 	}
-	part(name, dir, n)
+	workload(name, dir, n)
 }

@@ -1,4 +1,4 @@
-# The Python twin of stdlib.zyl: the same parts, the same bytes out.
+# The Python twin of stdlib.zyl: the same workloads, the same bytes out.
 import base64, binascii, csv, datetime, hashlib, io, json, os, random, subprocess, sys, zlib
 
 
@@ -26,7 +26,7 @@ def read_lines(p):
         return f.read().splitlines()
 
 
-def part(name, d, n):
+def workload(name, d, n):
     if name == "parse":
         ti, tf, big, bad = 0, 0.0, 0, 0
         for line in read_lines(d + "/nums.txt"):
@@ -305,4 +305,4 @@ def part(name, d, n):
 
 
 a = sys.argv[1:]
-part(a[0] if a else "parse", a[1] if len(a) > 1 else ".", int(a[2]) if len(a) > 2 else 1000000)
+workload(a[0] if a else "parse", a[1] if len(a) > 1 else ".", int(a[2]) if len(a) > 2 else 1000000)

@@ -937,8 +937,8 @@ const ast::Expr& part_expr(const ast::Expr& e) { return e; }
 
 // Whether a literal's parts other than k, or the call's arguments other
 // than skip (evaluated after the read), change the place root.
-template <class Part>
-bool changed_around(const std::vector<Part>& parts, size_t k, const std::vector<ast::Arg>& args, size_t skip,
+template <class Item>
+bool changed_around(const std::vector<Item>& parts, size_t k, const std::vector<ast::Arg>& args, size_t skip,
                     const std::string& root) {
     for (size_t j = 0; j < parts.size(); j++)
         if (j != k && expr_mutates(part_expr(parts[j]), root)) return true;
