@@ -19,7 +19,7 @@
 namespace zyl::mir {
 
 // Rows passes.def may hold; switch_words.hpp checks the count.
-inline constexpr size_t SWITCH_ROOM = 768;
+inline constexpr size_t SWITCH_ROOM = 1024;
 
 enum class Pass : uint8_t;
 
