@@ -145,7 +145,8 @@ WORDS+=",trigonce,setsized,tablanes,piecealloc,powquick"
 WORDS+=",withcalls,withsnap,withwalk,withgeneric,withelems,withprelog,withvalpush,withquietwalk,withpathcalls,viewroom,listenwake"
 WORDS+=",byteskip,negdisp,closurecalls,litextreme,parguess"
 WORDS+=",anyscan,listeqbytes"
-WORDS+=",extendroom,leonce,strfind,lendkept,cmponce,roomedits,takemutself,sroatuple"
+WORDS+=",extendroom,leonce,strfind,lendkept,cmponce,roomedits"
+WORDS+=",takemutself,sroatuple"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
