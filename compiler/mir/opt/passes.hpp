@@ -209,7 +209,7 @@ private:
 bool unroll_self_upto(Func& f, std::vector<Site>& sites, int64_t limit, const OptSwitches& sw, bool instrument);
 
 // Scalar replacement of records that a function builds and only reads.
-bool sroa_in(Func& f, bool enums = false, bool opts = false);
+bool sroa_in(Func& f, bool enums = false, bool opts = false, bool tuples = false);
 bool cells_in(Func& f);
 
 // ---- Alias roots of lists

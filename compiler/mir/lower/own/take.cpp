@@ -183,15 +183,44 @@ bool holds_closure(const ast::Expr& e, int64_t depth) {
         [&](const ast::Stmt& x) { return holds_closure(x, depth + 1); });
 }
 
+// Whether code assigns `self` whole (`self = Rec(...)`), in a statement or
+// in the blocks of an expression.
+bool assigns_self(const ast::Expr& e, int64_t depth);
+
+bool assigns_self(const ast::Stmt& s, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    if (const auto* a = std::get_if<ast::Stmt::Assign>(&s.v); a && a->target->kind() == K::Name &&
+                                                            std::get<ast::Expr::Name>(a->target->v).name == "self")
+        return true;
+    return ast::for_each_child(
+        s, [&](const ast::Expr& x) { return assigns_self(x, depth + 1); },
+        [&](const ast::Stmt& x) { return assigns_self(x, depth + 1); });
+}
+
+bool assigns_self(const ast::Expr& e, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    return ast::for_each_child(
+        e, [&](const ast::Expr& x) { return assigns_self(x, depth + 1); },
+        [&](const ast::Stmt& x) { return assigns_self(x, depth + 1); });
+}
+
 // The declaration of a plain function or method of the program that a call
 // reaches, with no type parameters, dispatch or contracts in the way; its
-// parameter `param` (or the receiver, named "self") must not be `mut`.
-const ast::FnDecl* field_reader(Lower& lw, const std::string& key, const std::string& param) {
+// parameter `param` (or the receiver, named "self") must not be `mut`. With
+// `mut_self` a `mut self` receiver qualifies where the body never assigns
+// self whole (takemutself): its changes go through the fields, as the same
+// changes written at the call would.
+const ast::FnDecl* field_reader(Lower& lw, const std::string& key, const std::string& param, bool mut_self = false) {
     if (lw.dispatch_fns.find(key) || lw.gen.inst_of.find(key)) return nullptr;
     const ast::FnDecl* f = lw.fn_decl.find(key);
     if (!f || !f->body || f->ext || !f->generics.empty() || !f->contracts.empty()) return nullptr;
     if (param == "self") {
-        if (!f->receiver || f->receiver->mutable_) return nullptr;
+        if (!f->receiver) return nullptr;
+        if (f->receiver->mutable_) {
+            if (!mut_self || lw.opts.off("takemutself")) return nullptr;
+            for (const auto& st : *f->body)
+                if (assigns_self(st, 0)) return nullptr;
+        }
     } else {
         bool found = false;
         for (const auto& p : f->params)
@@ -243,7 +272,7 @@ bool call_reads_fields(Lower& lw, const Ty& rec, const ast::Expr& e, const std::
     const ast::FnDecl* f = lw.fn_decl.find(*key);
     if (!f) return false;
     if (recv_whole) {
-        const ast::FnDecl* g = field_reader(lw, *key, "self");
+        const ast::FnDecl* g = field_reader(lw, *key, "self", true);
         if (!g || !callee_reads_fields(lw, rec, *g, "self", calls)) return false;
     }
     if (args->size() > f->params.size()) return false;

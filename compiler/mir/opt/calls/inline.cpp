@@ -447,7 +447,7 @@ void late_inline(Module& m, const OptSwitches& sw, bool instrument) {
         bool unrolled = every && unroll_self_upto(f, m.sites, 400, sw, instrument);
         if (done > 0 || unrolled) {
             merge_blocks_in(f);
-            sroa_in(f, !sw.off("enumwords"), !sw.off("sroaopt"));
+            sroa_in(f, !sw.off("enumwords"), !sw.off("sroaopt"), !sw.off("sroatuple"));
             simplify_fold(f, sw);
             merge_blocks_in(f);
         }

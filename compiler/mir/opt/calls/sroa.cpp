@@ -1,7 +1,7 @@
 // Scalar replacement: a record that "rt.obj_new" makes, whose every word is
 // stored once in the allocating block and that is afterwards only read,
-// copied and passed into struct-typed block parameters, becomes one plain
-// value per word. With enums on, an enum's value (never changed once built)
+// copied and passed into struct-typed block parameters (with tuples on,
+// tuple-typed ones too), becomes one plain value per word. With enums on, an enum's value (never changed once built)
 // is replaced the same way, its words of differing types carried as ints,
 // and built again where a trap path prints it. With opts on, an optional
 // record's block parameter that receives such records or none is carried
@@ -30,7 +30,8 @@ int64_t sr_base(const Ids& src, int64_t r) {
     return r;
 }
 
-bool sr_is_struct(const Ty& t) { return t.tag == TyTag::Struct; }
+// A tuple's words are laid out as a record's (tuples: sroatuple).
+bool sr_is_struct(const Ty& t, bool tuples) { return t.tag == TyTag::Struct || (tuples && t.tag == TyTag::Tuple); }
 
 // An optional whose value is a record's address, none being zero.
 bool sr_is_opt_record(const Ty& t) {
@@ -53,7 +54,7 @@ constexpr int64_t ENUM_KIND = 5;
 
 }  // namespace
 
-bool sroa_in(Func& f, bool enums, bool opts) {
+bool sroa_in(Func& f, bool enums, bool opts, bool tuples) {
     size_t n = f.vals.size();
     std::map<int64_t, int64_t> consts;
     for (const Block& b : f.blocks)
@@ -85,7 +86,7 @@ bool sroa_in(Func& f, bool enums, bool opts) {
     std::vector<bool> optp(n, false);
     for (size_t b = 1; b < f.blocks.size(); ++b)
         for (int64_t p : f.blocks[b].params)
-            if (sr_is_struct(f.vals[p]) || (enums && f.vals[p].tag == TyTag::Enum)) {
+            if (sr_is_struct(f.vals[p], tuples) || (enums && f.vals[p].tag == TyTag::Enum)) {
                 kind[p] = KIND_PARAM;
             } else if (opts && sr_is_opt_record(f.vals[p])) {
                 kind[p] = KIND_PARAM;
@@ -418,7 +419,8 @@ void sroa_step(Func& f, Pipe& p) {
     // outer one is gone.
     bool enums = !p.sw.off("enumwords");
     bool opts = !p.sw.off("sroaopt");
-    for (int round = 0; round < 4 && sroa_in(f, enums, opts); ++round) p.at.changed = true;
+    bool tuples = !p.sw.off("sroatuple");
+    for (int round = 0; round < 4 && sroa_in(f, enums, opts, tuples); ++round) p.at.changed = true;
 }
 
 }  // namespace zyl::mir

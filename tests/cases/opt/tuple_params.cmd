@@ -1,0 +1,1 @@
+mir tuple_params.zyl

@@ -1,0 +1,1 @@
+run "../../../../bench/users/anomaly.zyl" -- 3000

@@ -1,0 +1,1 @@
+run "../../../../bench/users/blackjack.zyl" -- 20000

@@ -1,0 +1,1 @@
+run "../../../../bench/users/chip8.zyl" -- 200000

@@ -1,0 +1,1 @@
+run "../../../../bench/users/eulerian.zyl" -- 8

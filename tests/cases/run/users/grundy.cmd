@@ -1,0 +1,1 @@
+run "../../../../bench/users/grundy.zyl" -- 600

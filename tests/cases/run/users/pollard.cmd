@@ -1,0 +1,1 @@
+run "../../../../bench/users/pollard.zyl" -- 40

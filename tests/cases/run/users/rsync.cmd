@@ -1,0 +1,1 @@
+run "../../../../bench/users/rsync.zyl" -- 200000

@@ -1,0 +1,1 @@
+run "../../../../bench/users/sandpile.zyl" -- 6
