@@ -197,6 +197,8 @@ const char* const BAKED_EXP_BITS = "true # BAKED_EXP_BITS";
 const char* const BAKED_JSON_PLAIN = "true # BAKED_JSON_PLAIN";
 // `{x:.Ne}` takes the shortest digits where they are the exact value's to N + 1 places.
 const char* const BAKED_EXP_SHORT = "true # BAKED_EXP_SHORT";
+// `is_alpha` of Latin, Greek and Cyrillic letters by their blocks.
+const char* const BAKED_ALPHA_BLOCKS = "true # BAKED_ALPHA_BLOCKS";
 // Chars in a list in 4 bytes each, not a word.
 const char* const BAKED_NARROW_CHAR = "true # BAKED_NARROW_CHAR";
 // A sort's scratch, keys and order given back as soon as it is done.
@@ -1017,6 +1019,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("expbits")) texts.back() = text::replace_all(texts.back(), BAKED_EXP_BITS, "false");
         if (settings.off("jsonplain")) texts.back() = text::replace_all(texts.back(), BAKED_JSON_PLAIN, "false");
         if (settings.off("expshort")) texts.back() = text::replace_all(texts.back(), BAKED_EXP_SHORT, "false");
+        if (settings.off("alphablocks")) texts.back() = text::replace_all(texts.back(), BAKED_ALPHA_BLOCKS, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
