@@ -197,7 +197,7 @@ const char* const BAKED_EXP_BITS = "true # BAKED_EXP_BITS";
 const char* const BAKED_JSON_PLAIN = "true # BAKED_JSON_PLAIN";
 // `{x:.Ne}` takes the shortest digits where they are the exact value's to N + 1 places.
 const char* const BAKED_EXP_SHORT = "true # BAKED_EXP_SHORT";
-// `is_alpha` of Latin, Greek and Cyrillic letters by their blocks.
+// `is_alpha`, `is_upper` and `is_lower` of Latin, Greek and Cyrillic letters by their blocks.
 const char* const BAKED_ALPHA_BLOCKS = "true # BAKED_ALPHA_BLOCKS";
 // Chars in a list in 4 bytes each, not a word.
 const char* const BAKED_NARROW_CHAR = "true # BAKED_NARROW_CHAR";
