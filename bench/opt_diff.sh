@@ -146,7 +146,7 @@ WORDS+=",withcalls,withsnap,withwalk,withgeneric,withelems,withprelog,withvalpus
 WORDS+=",byteskip,negdisp,closurecalls,litextreme,parguess"
 WORDS+=",anyscan,listeqbytes"
 WORDS+=",extendroom,leonce,strfind,lendkept,cmponce,roomedits"
-WORDS+=",jsontree,jsonplain,expshort,alphablocks"
+WORDS+=",jsontree,jsonplain,expshort,alphablocks,casewords"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -199,6 +199,8 @@ const char* const BAKED_JSON_PLAIN = "true # BAKED_JSON_PLAIN";
 const char* const BAKED_EXP_SHORT = "true # BAKED_EXP_SHORT";
 // `is_alpha`, `is_upper` and `is_lower` of Latin, Greek and Cyrillic letters by their blocks.
 const char* const BAKED_ALPHA_BLOCKS = "true # BAKED_ALPHA_BLOCKS";
+// A case map of text outside ASCII takes its ASCII runs eight bytes at a time.
+const char* const BAKED_CASE_WORDS = "true # BAKED_CASE_WORDS";
 // Chars in a list in 4 bytes each, not a word.
 const char* const BAKED_NARROW_CHAR = "true # BAKED_NARROW_CHAR";
 // A sort's scratch, keys and order given back as soon as it is done.
@@ -1020,6 +1022,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("jsonplain")) texts.back() = text::replace_all(texts.back(), BAKED_JSON_PLAIN, "false");
         if (settings.off("expshort")) texts.back() = text::replace_all(texts.back(), BAKED_EXP_SHORT, "false");
         if (settings.off("alphablocks")) texts.back() = text::replace_all(texts.back(), BAKED_ALPHA_BLOCKS, "false");
+        if (settings.off("casewords")) texts.back() = text::replace_all(texts.back(), BAKED_CASE_WORDS, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
