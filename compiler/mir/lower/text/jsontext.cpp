@@ -8,6 +8,7 @@
 #include "host/text.hpp"
 #include "mir/lower/collections/flat.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/rules.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/data/enums.hpp"
 #include "mir/lower/data/structs.hpp"
@@ -274,6 +275,15 @@ bool prelude_json(Lower& lw) {
     return true;
 }
 
+// A call of the tree's writer, its site at the prelude's Json.to_text: a
+// tree too deep for the stack traps there, with the message the prelude's
+// writer gave (its recursive call was `self.value(...)`).
+void tree_call(Lower& lw, int64_t b, int64_t v) {
+    int64_t site = lw.add_site(RULE_CALL, SiteKind::Call, "value", lw.json_tree_pos);
+    if (site >= 0) lw.sites[size_t(site)].func = "Json.to_text";
+    lw.emit(packed(-1, Opcode::Call, {b, v}, 0, 0.0, TREE_FN, site), Ty::Bool());
+}
+
 // The body of the tree's writer: the text the prelude's JsonOut writes,
 // every string, key and number put straight into the one builder (the
 // prelude's writer made a text of each, quoted strings with escapes
@@ -309,7 +319,7 @@ void put_tree_body(Lower& lw, int64_t b, const Val& v) {
                     const Ty& vt = member[size_t(slot_of(member, "value"))].second;
                     item = Val{load(lw, x.id, slot_of(member, "value"), vt), vt};
                 }
-                call_guarded(lw, TREE_FN, {b, item.id}, Ty::Bool());
+                tree_call(lw, b, item.id);
                 return Carried{lw.konst(1, Ty::Bool()), in.ok};
             });
         }
@@ -332,8 +342,11 @@ bool json_tree_body(Lower& lw, const ast::FnDecl& f, const std::string& key, con
         lw.sigs.set(TREE_FN, Sig{{builder_ty(), t}, Ty::Bool(), false});
         lw.json_text_tys.set(TREE_FN, t);
     }
+    lw.json_tree_file = lw.file;
+    lw.json_tree_path = lw.path;
+    lw.json_tree_pos = f.pos;
     int64_t b = new_builder(lw);
-    call_guarded(lw, TREE_FN, {b, params[0]}, Ty::Bool());
+    tree_call(lw, b, params[0]);
     lw.finish(return_of(lw.call("rt.tb_take", {b}, Ty::Str())));
     lw.end_fn(name, f.pos);
     return true;
@@ -343,9 +356,15 @@ void gen_json_texts(Lower& lw) {
     drain(lw.json_text_tys, lw.json_texts_done, [&](const std::string& name, const Ty& t) {
         Ids ps = lw.begin_fn(name, Ty::Bool(), {builder_ty(), t});
         if (name == TREE_FN) {
+            int64_t file = lw.file;
+            std::string path = lw.path;
+            lw.file = lw.json_tree_file;
+            lw.path = lw.json_tree_path;
             put_tree_body(lw, ps[0], Val{ps[1], t});
             lw.finish(return_of(lw.konst(1, Ty::Bool())));
-            lw.end_fn(name, {1, 1});
+            lw.end_fn(name, lw.json_tree_pos);
+            lw.file = file;
+            lw.path = path;
             return;
         }
         int64_t ok = put_json_body(lw, ps[0], Val{ps[1], t});
