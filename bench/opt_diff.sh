@@ -147,6 +147,7 @@ WORDS+=",byteskip,negdisp,closurecalls,litextreme,parguess"
 WORDS+=",anyscan,listeqbytes"
 WORDS+=",extendroom,leonce,strfind,lendkept,cmponce,roomedits"
 WORDS+=",takemutself,sroatuple"
+WORDS+=",jsontree,jsonplain,expshort,alphablocks,casewords"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

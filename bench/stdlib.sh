@@ -17,7 +17,13 @@
 # sorts of 5M ints, floats and 1M tuples, a sort by key (stability
 # checked), distinct elements, `reversed`, a binary search; JSON and CSV
 # written from records and read back; 10,000 small files written, walked
-# and read, paths taken apart, 100 runs of a command. Rounds interleaved (zyl, Go, Python), best of ROUNDS wall time
+# and read, paths taken apart, 100 runs of a command; the prelude's Heap (1M
+# tuples) and Deque (the largest of each window of 1000 of 5M numbers, a
+# queue), generators through Seq's stages; Json built by `set` (a member
+# replaced, unicode text with escapes) and written; the format specs `e`,
+# `x`, `b`, `,`, `+`, fill and `^` with pad_left, pad_right and center; long
+# needles found, counted and found from the end in text outside ASCII, case
+# maps, trims, strip_prefix and strip_suffix. Rounds interleaved (zyl, Go, Python), best of ROUNDS wall time
 # and the peak of that run; `!` marks zyl slower than Go or above 1.5x its
 # peak. CALLGRIND=1 adds zyl's instructions (one run, ZYL_THREADS=1).
 # Usage: bench/stdlib.sh [ZYL_EXE] [WORKLOAD...]; env ROUNDS (3), NUMS
@@ -48,13 +54,15 @@ count_of() {
 	date | dparse) echo 2000000 ;;
 	random) echo 10000000 ;;
 	randx | sortn) echo 5000000 ;;
-	jsonw) echo 200000 ;;
+	jsonw | jsonb) echo 200000 ;;
+	deque) echo 5000000 ;;
+	seq) echo 3000000 ;;
 	files) echo 10000 ;;
 	*) echo 1000000 ;;
 	esac
 }
 
-workloads="${*:-parse ftoa fmt itoa sortstr sortrec maps sets text lines stdin write walk codec date dparse random randx textb sortn jsonw files}"
+workloads="${*:-parse ftoa fmt itoa sortstr sortrec maps sets text lines stdin write walk codec date dparse random randx textb sortn jsonw files heap deque seq jsonb fmtx textops}"
 printf '%-8s %8s %8s %7s %9s %9s %7s %8s %7s\n' workload zyl_s go_s zyl/go zyl_KB go_KB mem/go py_s zyl/py
 for p in $workloads; do
 	n="$(count_of "$p")"

@@ -19,6 +19,8 @@ import (
 	"strings"
 	"time"
 	"unicode"
+	"unicode/utf8"
+	"container/heap"
 	"bufio"
 )
 
@@ -120,6 +122,194 @@ func ftext(f float64) string {
 		es, x = "-", -x
 	}
 	return fmt.Sprintf("%s%se%s%02d", sign, m, es, x)
+}
+
+// pairHeap is the heap workload's priority queue of tuples, smallest first.
+type pairHeap []pair
+
+func (h pairHeap) Len() int { return len(h) }
+func (h pairHeap) Less(i, j int) bool {
+	return h[i].a < h[j].a || h[i].a == h[j].a && h[i].b < h[j].b
+}
+func (h pairHeap) Swap(i, j int)  { h[i], h[j] = h[j], h[i] }
+func (h *pairHeap) Push(x any)   { *h = append(*h, x.(pair)) }
+func (h *pairHeap) Pop() any {
+	old := *h
+	x := old[len(old)-1]
+	*h = old[:len(old)-1]
+	return x
+}
+
+// maxHeap is the heap workload's max-first heap of ints.
+type maxHeap []int
+
+func (h maxHeap) Len() int           { return len(h) }
+func (h maxHeap) Less(i, j int) bool { return h[i] > h[j] }
+func (h maxHeap) Swap(i, j int)      { h[i], h[j] = h[j], h[i] }
+func (h *maxHeap) Push(x any)        { *h = append(*h, x.(int)) }
+func (h *maxHeap) Pop() any {
+	old := *h
+	x := old[len(old)-1]
+	*h = old[:len(old)-1]
+	return x
+}
+
+// deque is a ring of ints that grows by doubling, as Go has no deque.
+type deque struct {
+	buf        []int
+	head, size int
+}
+
+func (d *deque) grow() {
+	nb := make([]int, 2*len(d.buf)+8)
+	for i := 0; i < d.size; i++ {
+		nb[i] = d.buf[(d.head+i)%len(d.buf)]
+	}
+	d.buf, d.head = nb, 0
+}
+func (d *deque) pushBack(x int) {
+	if d.size == len(d.buf) {
+		d.grow()
+	}
+	d.buf[(d.head+d.size)%len(d.buf)] = x
+	d.size++
+}
+func (d *deque) pushFront(x int) {
+	if d.size == len(d.buf) {
+		d.grow()
+	}
+	d.head = (d.head - 1 + len(d.buf)) % len(d.buf)
+	d.buf[d.head] = x
+	d.size++
+}
+func (d *deque) at(i int) int { return d.buf[(d.head+i)%len(d.buf)] }
+func (d *deque) popFront() int {
+	x := d.buf[d.head]
+	d.head = (d.head + 1) % len(d.buf)
+	d.size--
+	return x
+}
+func (d *deque) popBack() int {
+	d.size--
+	return d.buf[(d.head+d.size)%len(d.buf)]
+}
+
+// upto and the stages after it are the seq workload's lazy sequences:
+// each is a function giving the next element and whether there was one.
+type seqf func() (int, bool)
+
+func upto(n int) seqf {
+	i := 0
+	return func() (int, bool) {
+		if i >= n {
+			return 0, false
+		}
+		i++
+		return i - 1, true
+	}
+}
+func smap(s seqf, f func(int) int) seqf {
+	return func() (int, bool) {
+		x, ok := s()
+		if !ok {
+			return 0, false
+		}
+		return f(x), true
+	}
+}
+func sfilter(s seqf, f func(int) bool) seqf {
+	return func() (int, bool) {
+		for {
+			x, ok := s()
+			if !ok || f(x) {
+				return x, ok
+			}
+		}
+	}
+}
+func stakeWhile(s seqf, f func(int) bool) seqf {
+	done := false
+	return func() (int, bool) {
+		if done {
+			return 0, false
+		}
+		x, ok := s()
+		if !ok || !f(x) {
+			done = true
+			return 0, false
+		}
+		return x, true
+	}
+}
+func stake(s seqf, n int) seqf {
+	return func() (int, bool) {
+		if n <= 0 {
+			return 0, false
+		}
+		n--
+		return s()
+	}
+}
+func sskip(s seqf, n int) seqf {
+	return func() (int, bool) {
+		for ; n > 0; n-- {
+			if _, ok := s(); !ok {
+				return 0, false
+			}
+		}
+		return s()
+	}
+}
+
+// eshort is `{f:e}`: the shortest digits in exponent form, as Go's 'e' with
+// precision -1 writes them, and nan and inf as zyl writes them.
+func eshort(f float64, prec int) string {
+	if math.IsNaN(f) || math.IsInf(f, 0) {
+		return ftext(f)
+	}
+	return strconv.FormatFloat(f, 'e', prec, 64)
+}
+
+// center is `pad` with the odd fill after the text, as zyl's center and `^` do.
+func center(t string, w int, fill string) string {
+	p := w - utf8.RuneCountInString(t)
+	if p <= 0 {
+		return t
+	}
+	return strings.Repeat(fill, p/2) + t + strings.Repeat(fill, p-p/2)
+}
+
+func padLeft(t string, w int, fill string) string {
+	p := w - utf8.RuneCountInString(t)
+	if p <= 0 {
+		return t
+	}
+	return strings.Repeat(fill, p) + t
+}
+
+func padRight(t string, w int, fill string) string {
+	p := w - utf8.RuneCountInString(t)
+	if p <= 0 {
+		return t
+	}
+	return t + strings.Repeat(fill, p)
+}
+
+// charIndex is a byte offset of Index or LastIndex as a count of characters.
+func charIndex(s string, at int) int {
+	if at < 0 {
+		return -1
+	}
+	return utf8.RuneCountInString(s[:at])
+}
+
+// firstRunes is zyl's slice(0, k) of a text: its first k characters.
+func firstRunes(s string, k int) string {
+	r := []rune(s)
+	if len(r) < k {
+		k = len(r)
+	}
+	return string(r[:k])
 }
 
 func readLines(p string) []string {
@@ -552,6 +742,192 @@ func workload(name, dir string, n int) {
 		w.Flush()
 		text := sb.String()
 		fmt.Printf("jsonw %d %d %d %d\n", len(doc), sum, len(text), strings.Count(text, "\n"))
+	case "heap":
+		s, sum := 17, 0
+		h := &pairHeap{}
+		for i := 0; i < n; i++ {
+			s = lcg(s)
+			heap.Push(h, pair{s % 100000, i})
+			if i%3 == 2 {
+				t := heap.Pop(h).(pair)
+				sum = (sum*31 + t.a + t.b) % 1000000007
+			}
+		}
+		prev, bad, left := pair{-1, -1}, 0, h.Len()
+		for h.Len() > 0 {
+			t := heap.Pop(h).(pair)
+			if t.a < prev.a || t.a == prev.a && t.b < prev.b {
+				bad++
+			}
+			prev = t
+			sum = (sum*31 + t.a*7 + t.b) % 1000000007
+		}
+		xs := make(maxHeap, 0)
+		for i := 0; i < n; i++ {
+			s = lcg(s)
+			xs = append(xs, s%1000003)
+		}
+		mx := &xs
+		heap.Init(mx)
+		top := 0
+		for i := 0; i < 1000; i++ {
+			top = (top*31 + heap.Pop(mx).(int)) % 1000000007
+		}
+		fmt.Printf("heap %d %d %d %d %d %d\n", left, sum, bad, top, (*mx)[0], mx.Len())
+	case "deque":
+		s := 19
+		vals := make([]int, 0)
+		for i := 0; i < n; i++ {
+			s = lcg(s)
+			vals = append(vals, s%1000000)
+		}
+		w, sum := 1000, 0
+		d := &deque{}
+		for i := 0; i < n; i++ {
+			v := vals[i]
+			for d.size > 0 && vals[d.at(d.size-1)] <= v {
+				d.popBack()
+			}
+			d.pushBack(i)
+			if d.at(0) <= i-w {
+				d.popFront()
+			}
+			if i >= w-1 {
+				sum = (sum + vals[d.at(0)]) % 1000000007
+			}
+		}
+		q, got := &deque{}, 0
+		for i := 0; i < n; i++ {
+			q.pushBack(vals[i])
+			if i%3 == 0 {
+				x := q.popFront()
+				got = (got*7 + x) % 1000000007
+				if x%5 == 0 {
+					q.pushFront(x / 5)
+				}
+			}
+		}
+		first, last := -1, -1
+		if q.size > 0 {
+			first, last = q.at(0), q.at(q.size-1)
+		}
+		fmt.Printf("deque %d %d %d %d %d %d\n", sum, got, q.size, first, last, q.at(q.size/2))
+	case "seq":
+		total := 0
+		for it := stakeWhile(sfilter(smap(upto(n), func(x int) int { return x*3 + 1 }), func(x int) bool { return x%7 != 0 }), func(x int) bool { return x < 3*n-5 }); ; {
+			x, ok := it()
+			if !ok {
+				break
+			}
+			total = (total + x) % 1000000007
+		}
+		cnt := 0
+		for it := sfilter(stake(sskip(upto(n), 10), n/2), func(x int) bool { return x%3 == 0 }); ; {
+			if _, ok := it(); !ok {
+				break
+			}
+			cnt++
+		}
+		zs := 0
+		a, b := upto(n), smap(upto(n), func(x int) int { return x * x % 1000 })
+		for {
+			x, ok := a()
+			if !ok {
+				break
+			}
+			y, ok := b()
+			if !ok {
+				break
+			}
+			zs = (zs + x*y) % 1000000007
+		}
+		en, i := 0, 0
+		for it := upto(n / 2); ; i++ {
+			x, ok := it()
+			if !ok {
+				break
+			}
+			en += x - i
+		}
+		firsts := []string{}
+		for it := stake(sfilter(upto(n), func(x int) bool { return x%1000 == 999 }), 5); ; {
+			x, ok := it()
+			if !ok {
+				break
+			}
+			firsts = append(firsts, strconv.Itoa(x))
+		}
+		fmt.Printf("seq %d %d %d %d [%s]\n", total, cnt, zs, en, strings.Join(firsts, ", "))
+	case "jsonb":
+		recs := make([]map[string]any, 0)
+		for i := 0; i < n; i++ {
+			o := map[string]any{}
+			o["a_id"] = float64(i)
+			o["b_name"] = fmt.Sprintf("ünï \"%d\" ☃\t%d\u0001", i%89, i%3)
+			o["c_score"] = float64(i%1000)*0.37 - 100.0
+			o["d_ok"] = i%2 == 0
+			o["a_id"] = float64(i * 3)
+			recs = append(recs, o)
+		}
+		wide := map[string]any{}
+		for i := 0; i < n/40; i++ {
+			wide[fmt.Sprintf("k%06d", i)] = float64(i%977) / 8.0
+		}
+		text := func(v any) string {
+			var b strings.Builder
+			e := json.NewEncoder(&b)
+			e.SetEscapeHTML(false)
+			e.Encode(v)
+			return strings.TrimSuffix(b.String(), "\n")
+		}
+		doc, wt := text(recs), text(wide)
+		wr := []rune(wt)
+		fmt.Printf("jsonb %d %d %s %s\n", len(doc), len(wt), firstRunes(doc, 160), string(wr[len(wr)-60:]))
+	case "fmtx":
+		s, nb := 23, 0
+		for i := 0; i < n; i++ {
+			s = lcg(s)
+			f := float64(s-1073741824) / 4096.0
+			v := s%2000000 - 1000000
+			t := fmt.Sprintf("%s|%s|%x|%b|%s|%+.2f|%09d|%s|%14.4f", eshort(f, -1), eshort(f, 3), v, s%65536, commas(v), f, v, center(strconv.Itoa(v), 12, "*"), f)
+			u := padLeft(strconv.Itoa(i%1000), 6, "·") + padRight(fmt.Sprintf("ß%d", i%7), 5, "-") + center("é", i%9, "=")
+			nb += len(t) + utf8.RuneCountInString(u)
+			if i%(n/4) == 0 {
+				fmt.Println(t)
+				fmt.Println(u)
+			}
+		}
+		fmt.Printf("fmtx bytes %d\n", nb)
+	case "textops":
+		parts := make([]string, 0)
+		s := 29
+		for i := 0; i < n/10; i++ {
+			s = lcg(s)
+			parts = append(parts, fmt.Sprintf("Ünïcödé wörds %d ΑΒΓ straße", s%1000))
+		}
+		body := strings.Join(parts, " ")
+		needle := "wörds 999 ΑΒΓ straße Ünïcödé wörds"
+		hits, pos := 0, 0
+		for k := 0; k < 200; k++ {
+			nk := fmt.Sprintf("%s %d", needle, k)
+			at := charIndex(body, strings.Index(body, nk))
+			last := charIndex(body, strings.LastIndex(body, nk))
+			hits += strings.Count(body, fmt.Sprintf("ΑΒΓ straße Ünïcödé wörds %d", k))
+			pos = (pos + at + last) % 1000000007
+		}
+		// zyl's to_upper maps ß to SS, as Unicode's full case map does.
+		lo, up := strings.ToLower(body), strings.ReplaceAll(strings.ToUpper(body), "ß", "SS")
+		trimmed, stripped := 0, 0
+		for i := 0; i < n; i++ {
+			t := "  \t " + parts[i%len(parts)] + "\n "
+			trimmed += utf8.RuneCountInString(strings.TrimSpace(t)) + utf8.RuneCountInString(strings.TrimLeftFunc(t, unicode.IsSpace))*2 + utf8.RuneCountInString(strings.TrimRightFunc(t, unicode.IsSpace))*3
+			if p := parts[i%len(parts)]; strings.HasPrefix(p, "Ünïcödé ") {
+				if r := p[len("Ünïcödé "):]; strings.HasSuffix(r, " straße") {
+					stripped += utf8.RuneCountInString(r[:len(r)-len(" straße")])
+				}
+			}
+		}
+		fmt.Printf("textops %d %d %d %d %d %s %s %d %d\n", utf8.RuneCountInString(body), hits, pos, strings.Count(lo, "ünïcödé"), strings.Count(up, "STRASSE"), firstRunes(lo, 40), firstRunes(up, 40), trimmed, stripped)
 	case "files":
 		os.MkdirAll(dir+"/small", 0o755)
 		for i := 0; i < n; i++ {

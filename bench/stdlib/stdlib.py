@@ -1,5 +1,5 @@
 # The Python twin of stdlib.zyl: the same workloads, the same bytes out.
-import base64, binascii, csv, datetime, hashlib, io, json, os, random, subprocess, sys, zlib
+import base64, binascii, collections, csv, datetime, hashlib, heapq, io, itertools, json, math, os, random, subprocess, sys, zlib
 
 
 def lcg(s):
@@ -19,6 +19,21 @@ def tmod(a, b):
     # zyl's and Go's `%`: the sign of the dividend.
     r = abs(a) % b
     return -r if a < 0 else r
+
+
+def eshort(f, prec=-1):
+    # zyl's `{f:e}`: with no precision the shortest digits (repr's) in
+    # exponent form, a two-digit exponent at least.
+    if math.isnan(f) or math.isinf(f):
+        return repr(f)
+    if prec < 0:
+        m = repr(abs(f)).split("e")[0].replace(".", "").lstrip("0").rstrip("0")
+        prec = max(len(m) - 1, 0)
+    return "%.*e" % (prec, f)
+
+
+def upto(n):
+    yield from range(n)
 
 
 def read_lines(p):
@@ -258,6 +273,122 @@ def workload(name, d, n):
             w.writerow([str(r["id"]), r["name"], repr(r["score"]), ";".join(r["tags"])])
         text = out.getvalue()
         print("jsonw %d %d %d %d" % (len(doc.encode()), total, len(text.encode()), len(text.splitlines())))
+    elif name == "heap":
+        s, total, h = 17, 0, []
+        for i in range(n):
+            s = lcg(s)
+            heapq.heappush(h, (s % 100000, i))
+            if i % 3 == 2:
+                t = heapq.heappop(h)
+                total = (total * 31 + t[0] + t[1]) % 1000000007
+        prev, bad, left = (-1, -1), 0, len(h)
+        while h:
+            t = heapq.heappop(h)
+            if t < prev:
+                bad += 1
+            prev = t
+            total = (total * 31 + t[0] * 7 + t[1]) % 1000000007
+        xs = []
+        for _ in range(n):
+            s = lcg(s)
+            xs.append(-(s % 1000003))
+        heapq.heapify(xs)
+        top = 0
+        for _ in range(1000):
+            top = (top * 31 - heapq.heappop(xs)) % 1000000007
+        print("heap %d %d %d %d %d %d" % (left, total, bad, top, -xs[0], len(xs)))
+    elif name == "deque":
+        s, vals = 19, []
+        for _ in range(n):
+            s = lcg(s)
+            vals.append(s % 1000000)
+        w, total, d = 1000, 0, collections.deque()
+        for i in range(n):
+            v = vals[i]
+            while d and vals[d[-1]] <= v:
+                d.pop()
+            d.append(i)
+            if d[0] <= i - w:
+                d.popleft()
+            if i >= w - 1:
+                total = (total + vals[d[0]]) % 1000000007
+        q, got = collections.deque(), 0
+        for i in range(n):
+            q.append(vals[i])
+            if i % 3 == 0:
+                x = q.popleft()
+                got = (got * 7 + x) % 1000000007
+                if x % 5 == 0:
+                    q.appendleft(x // 5)
+        print("deque %d %d %d %d %d %d" % (total, got, len(q), q[0] if q else -1, q[-1] if q else -1, q[len(q) // 2]))
+    elif name == "seq":
+        total = 0
+        for x in itertools.takewhile(lambda x: x < 3 * n - 5, (x for x in (x * 3 + 1 for x in upto(n)) if x % 7 != 0)):
+            total = (total + x) % 1000000007
+        cnt = sum(1 for x in itertools.islice(itertools.islice(upto(n), 10, None), n // 2) if x % 3 == 0)
+        zs = 0
+        for a, b in zip(upto(n), (x * x % 1000 for x in upto(n))):
+            zs = (zs + a * b) % 1000000007
+        en = 0
+        for i, x in enumerate(upto(n // 2)):
+            en += x - i
+        firsts = list(itertools.islice((x for x in upto(n) if x % 1000 == 999), 5))
+        print("seq %d %d %d %d [%s]" % (total, cnt, zs, en, ", ".join(map(str, firsts))))
+    elif name == "jsonb":
+        # JSON numbers as zyl writes them: a whole float without ".0".
+        num = lambda f: int(f) if f.is_integer() else f
+        recs = []
+        for i in range(n):
+            o = {}
+            o["a_id"] = num(float(i))
+            o["b_name"] = "ünï \"%d\" ☃\t%d\u0001" % (i % 89, i % 3)
+            o["c_score"] = num((i % 1000) * 0.37 - 100.0)
+            o["d_ok"] = i % 2 == 0
+            o["a_id"] = num(float(i * 3))
+            recs.append(o)
+        wide = {}
+        for i in range(n // 40):
+            wide["k%06d" % i] = num((i % 977) / 8.0)
+        doc = json.dumps(recs, separators=(",", ":"), ensure_ascii=False)
+        wt = json.dumps(wide, separators=(",", ":"), ensure_ascii=False)
+        print("jsonb %d %d %s %s" % (len(doc.encode()), len(wt.encode()), doc[:160], wt[-60:]))
+    elif name == "fmtx":
+        s, nb = 23, 0
+        for i in range(n):
+            s = lcg(s)
+            f = (s - 1073741824) / 4096.0
+            v = s % 2000000 - 1000000
+            t = "%s|%s|%x|%s|%s|%+.2f|%09d|%s|%14.4f" % (eshort(f), eshort(f, 3), v, format(s % 65536, "b"), format(v, ","), f, v, format(v, "*^12"), f)
+            u = str(i % 1000).rjust(6, "·") + ("ß%d" % (i % 7)).ljust(5, "-") + "é".center(i % 9, "=")
+            nb += len(t.encode()) + len(u)
+            if i % (n // 4) == 0:
+                print(t)
+                print(u)
+        print("fmtx bytes %d" % nb)
+    elif name == "textops":
+        parts, s = [], 29
+        for i in range(n // 10):
+            s = lcg(s)
+            parts.append("Ünïcödé wörds %d ΑΒΓ straße" % (s % 1000))
+        body = " ".join(parts)
+        needle = "wörds 999 ΑΒΓ straße Ünïcödé wörds"
+        hits = pos = 0
+        for k in range(200):
+            at = body.find("%s %d" % (needle, k))
+            last = body.rfind("%s %d" % (needle, k))
+            hits += body.count("ΑΒΓ straße Ünïcödé wörds %d" % k)
+            pos = tmod(pos + at + last, 1000000007)
+        lo, up = body.lower(), body.upper()
+        trimmed = stripped = 0
+        for i in range(n):
+            t = "  \t %s\n " % parts[i % len(parts)]
+            trimmed += len(t.strip()) + len(t.lstrip()) * 2 + len(t.rstrip()) * 3
+            p = parts[i % len(parts)]
+            if p.startswith("Ünïcödé "):
+                r = p[len("Ünïcödé "):]
+                if r.endswith(" straße"):
+                    stripped += len(r) - len(" straße")
+        print("textops %d %d %d %d %d %s %s %d %d" % (len(body), hits, pos, lo.count("ünïcödé"), up.count("STRASSE"), lo[:40], up[:40], trimmed, stripped))
     elif name == "files":
         os.makedirs(d + "/small", exist_ok=True)
         for i in range(n):

@@ -193,6 +193,14 @@ const char* const BAKED_HYPOT_FAST = "true # BAKED_HYPOT_FAST";
 const char* const BAKED_TAB_XOR = "true # BAKED_TAB_XOR";
 // The float maths take a float's exponent field with one shift and one and.
 const char* const BAKED_EXP_BITS = "true # BAKED_EXP_BITS";
+// A JSON string without escapes goes into its builder with its quotes at once.
+const char* const BAKED_JSON_PLAIN = "true # BAKED_JSON_PLAIN";
+// `{x:.Ne}` takes the shortest digits where they are the exact value's to N + 1 places.
+const char* const BAKED_EXP_SHORT = "true # BAKED_EXP_SHORT";
+// `is_alpha`, `is_upper` and `is_lower` of Latin, Greek and Cyrillic letters by their blocks.
+const char* const BAKED_ALPHA_BLOCKS = "true # BAKED_ALPHA_BLOCKS";
+// A case map of text outside ASCII takes its ASCII runs eight bytes at a time.
+const char* const BAKED_CASE_WORDS = "true # BAKED_CASE_WORDS";
 // Chars in a list in 4 bytes each, not a word.
 const char* const BAKED_NARROW_CHAR = "true # BAKED_NARROW_CHAR";
 // A sort's scratch, keys and order given back as soon as it is done.
@@ -1011,6 +1019,10 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("hypotfast")) texts.back() = text::replace_all(texts.back(), BAKED_HYPOT_FAST, "false");
         if (settings.off("tabxor")) texts.back() = text::replace_all(texts.back(), BAKED_TAB_XOR, "false");
         if (settings.off("expbits")) texts.back() = text::replace_all(texts.back(), BAKED_EXP_BITS, "false");
+        if (settings.off("jsonplain")) texts.back() = text::replace_all(texts.back(), BAKED_JSON_PLAIN, "false");
+        if (settings.off("expshort")) texts.back() = text::replace_all(texts.back(), BAKED_EXP_SHORT, "false");
+        if (settings.off("alphablocks")) texts.back() = text::replace_all(texts.back(), BAKED_ALPHA_BLOCKS, "false");
+        if (settings.off("casewords")) texts.back() = text::replace_all(texts.back(), BAKED_CASE_WORDS, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

@@ -16,6 +16,7 @@
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/system/ui.hpp"
+#include "mir/lower/text/strings.hpp"
 #include "mir/lower/own/unique.hpp"
 #include "host/stack.hpp"
 #include "mir/opt/passes.hpp"
@@ -209,6 +210,7 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
         return;
     }
     if (runtime_body(*this, f, key, name, ps)) return;
+    if (json_tree_body(*this, f, key, name, ps)) return;
     race_init_main(*this);
     instr_call(*this, f, sig.params, ps);
     enter_contracts(*this, f);

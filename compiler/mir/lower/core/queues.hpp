@@ -70,6 +70,11 @@ struct Queues {
     // Generated "jsontext." writers of derived JSON text, by name.
     OrderedMap<std::string, Ty> json_text_tys;
     OrderedSet json_texts_done;
+    // The file, path and declaration of the prelude's `Json.to_text`, where
+    // the writer of the whole tree it calls reports its traps.
+    int64_t json_tree_file = -1;
+    std::string json_tree_path;
+    ast::Pos json_tree_pos{1, 1};
     OrderedMap<std::string, Ty> drop_tys;
     OrderedSet drops_done;
     // Trait dispatch functions (key to trait key and method) and how many

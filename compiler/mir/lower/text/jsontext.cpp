@@ -8,6 +8,7 @@
 #include "host/text.hpp"
 #include "mir/lower/collections/flat.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/rules.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/data/enums.hpp"
 #include "mir/lower/data/structs.hpp"
@@ -249,11 +250,123 @@ int64_t put_json_body(Lower& lw, int64_t b, const Val& v) {
     return ok;
 }
 
+// The writer of a whole `Json` tree, the prelude's own enum.
+constexpr const char* TREE_FN = "jsontree.Json";
+
+// The slot of a record's field by name; -1 when it has none.
+int64_t slot_of(const std::vector<std::pair<std::string, Ty>>& slots, const std::string& name) {
+    for (size_t k = 0; k < slots.size(); k++)
+        if (slots[k].first == name) return (int64_t)k;
+    return -1;
+}
+
+// Whether the enum Json and the record JsonMember have the prelude's shape,
+// which the tree's writer reads.
+bool prelude_json(Lower& lw) {
+    const auto* cases = lw.enums.find("Json");
+    const auto* member = lw.structs.find("JsonMember");
+    if (!cases || !member || member->size() != 2 || slot_of(*member, "key") < 0 || slot_of(*member, "value") < 0)
+        return false;
+    static const std::vector<std::pair<const char*, size_t>> want{{"Null", 0}, {"Bool", 1}, {"Num", 1},
+                                                                  {"Str", 1},  {"Arr", 1},  {"Obj", 1}};
+    if (cases->size() != want.size()) return false;
+    for (size_t c = 0; c < want.size(); c++)
+        if ((*cases)[c].name != want[c].first || (*cases)[c].fields.size() != want[c].second) return false;
+    return true;
+}
+
+// A call of the tree's writer, its site at the prelude's Json.to_text: a
+// tree too deep for the stack traps there, with the message the prelude's
+// writer gave (its recursive call was `self.value(...)`).
+void tree_call(Lower& lw, int64_t b, int64_t v) {
+    int64_t site = lw.add_site(RULE_CALL, SiteKind::Call, "value", lw.json_tree_pos);
+    if (site >= 0) lw.sites[size_t(site)].func = "Json.to_text";
+    lw.emit(packed(-1, Opcode::Call, {b, v}, 0, 0.0, TREE_FN, site), Ty::Bool());
+}
+
+// The body of the tree's writer: the text the prelude's JsonOut writes,
+// every string, key and number put straight into the one builder (the
+// prelude's writer made a text of each, quoted strings with escapes
+// through a list of pieces, and a list of the pieces of the whole).
+void put_tree_body(Lower& lw, int64_t b, const Val& v) {
+    const auto& cases = *lw.enums.find("Json");
+    const auto& member = *lw.structs.find("JsonMember");
+    int64_t join = lw.new_block();
+    tag_chain(lw, enum_tag(lw, "Json", v.id), cases.size(), [&](size_t c) {
+        const Case& cs = cases[c];
+        auto field = [&] { return Val{load(lw, v.id, 1, cs.fields[0].ty), cs.fields[0].ty}; };
+        auto element = [&](int64_t i, const Ty& list) { return Val{list_elem_in_range(lw, field().id, i, list.e()), list.e()}; };
+        if (cs.name == "Null") {
+            put_const(lw, b, "null");
+        } else if (cs.name == "Bool") {
+            put_str(lw, b, lw.op(Opcode::Select, {field().id, lw.str_value("true"), lw.str_value("false")}, Ty::Str()));
+        } else if (cs.name == "Num") {
+            put_num(lw, b, field().id);
+        } else if (cs.name == "Str") {
+            lw.call("rt.tb_json_str", {b, field().id}, Ty::Unit());
+        } else {
+            const Ty list = cs.fields[0].ty;
+            bool obj = cs.name == "Obj";
+            int64_t n = lw.op(Opcode::Len, {field().id}, Ty::Int());
+            put_json_loop(lw, b, n, obj ? "{" : "[", obj ? "}" : "]", [&](int64_t i, Carried in) {
+                Val x = element(i, list);
+                put_comma(lw, b, in.any);
+                Val item = x;
+                if (obj) {
+                    const auto& [_, kt] = member[size_t(slot_of(member, "key"))];
+                    lw.call("rt.tb_json_str", {b, load(lw, x.id, slot_of(member, "key"), kt)}, Ty::Unit());
+                    put_const(lw, b, ":");
+                    const Ty& vt = member[size_t(slot_of(member, "value"))].second;
+                    item = Val{load(lw, x.id, slot_of(member, "value"), vt), vt};
+                }
+                tree_call(lw, b, item.id);
+                return Carried{lw.konst(1, Ty::Bool()), in.ok};
+            });
+        }
+        lw.jump(join, {});
+        return true;
+    });
+    lw.seal(join);
+    lw.cur = join;
+}
+
 }  // namespace
+
+bool json_tree_body(Lower& lw, const ast::FnDecl& f, const std::string& key, const std::string& name,
+                    const Ids& params) {
+    if (key != "Json.to_text" || lw.path != "<prelude>" || lw.in_rt || !lw.opts.on("jsontree") || params.size() != 1 ||
+        !prelude_json(lw))
+        return false;
+    const Ty& t = lw.vals[params[0]];
+    if (!lw.sigs.has(TREE_FN)) {
+        lw.sigs.set(TREE_FN, Sig{{builder_ty(), t}, Ty::Bool(), false});
+        lw.json_text_tys.set(TREE_FN, t);
+    }
+    lw.json_tree_file = lw.file;
+    lw.json_tree_path = lw.path;
+    lw.json_tree_pos = f.pos;
+    int64_t b = new_builder(lw);
+    tree_call(lw, b, params[0]);
+    lw.finish(return_of(lw.call("rt.tb_take", {b}, Ty::Str())));
+    lw.end_fn(name, f.pos);
+    return true;
+}
 
 void gen_json_texts(Lower& lw) {
     drain(lw.json_text_tys, lw.json_texts_done, [&](const std::string& name, const Ty& t) {
         Ids ps = lw.begin_fn(name, Ty::Bool(), {builder_ty(), t});
+        if (name == TREE_FN) {
+            int64_t file = lw.file;
+            std::string path = lw.path;
+            lw.file = lw.json_tree_file;
+            lw.path = lw.json_tree_path;
+            put_tree_body(lw, ps[0], Val{ps[1], t});
+            lw.finish(return_of(lw.konst(1, Ty::Bool())));
+            lw.end_fn(name, lw.json_tree_pos);
+            lw.file = file;
+            lw.path = path;
+            return;
+        }
         int64_t ok = put_json_body(lw, ps[0], Val{ps[1], t});
         lw.finish(return_of(ok < 0 ? lw.konst(1, Ty::Bool()) : ok));
         lw.end_fn(name, {1, 1});

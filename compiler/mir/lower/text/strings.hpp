@@ -37,6 +37,10 @@ std::optional<std::string> json_method(Lower& lw, const Ty& t, const std::string
 std::optional<OptVal> json_text_direct(Lower& lw, const ast::Expr& recv, const std::string& name,
                                        const ast::Pos& npos);
 void gen_json_texts(Lower& lw);
+// The body of the prelude's `Json.to_text` as one writer of the whole tree
+// into a builder (word jsontree); false, and nothing emitted, otherwise.
+bool json_tree_body(Lower& lw, const ast::FnDecl& f, const std::string& key, const std::string& name,
+                    const Ids& params);
 
 // Whether every type a value of t holds is a scalar, `Json`, a list,
 // optional, tuple or map of such (maps with str keys only when str_keys),

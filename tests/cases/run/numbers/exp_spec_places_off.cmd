@@ -1,0 +1,1 @@
+run exp_spec_places.zyl

@@ -1,0 +1,1 @@
+run alpha_blocks.zyl

@@ -1,0 +1,1 @@
+run case_words.zyl

@@ -1,0 +1,1 @@
+run json_tree_text.zyl
