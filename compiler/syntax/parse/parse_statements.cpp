@@ -185,6 +185,20 @@ void Parser::cast_fix(int64_t k) {
 OptStmt Parser::statement_inner() {
     if (tag() == TokTag::Ident && sym_at_is(1, ":") && (kw_at_is(2, "for") || kw_at_is(2, "while")))
         return labeled_loop(peek().text);
+    // C#'s and PHP's `foreach x in xs` without its parentheses (those are
+    // the call the expression parser reads): the rest is a loop header.
+    bool foreach_word = tag() == TokTag::Ident && peek().text == "foreach" && tag_of(1) == TokTag::Ident &&
+                        tokens[size_t(i + 1)].pos.line == tokens[size_t(i)].pos.line &&
+                        (kw_at_is(2, "in") || (sym_at_is(2, ",") && tag_of(3) == TokTag::Ident && kw_at_is(4, "in")));
+    if (foreach_word) {
+        ast::Pos at = here();
+        error_fix(rules::code(Rule::gram_foreign_1), at, "ZYL has no `foreach`; a loop is written `for x in xs`",
+                  "write `for`", "write `for`", {fix::replace(at, "foreach", "for")});
+        loops.push_back(LoopLabel{"", at, false});
+        auto s = for_loop(false, at);
+        if (!loops.empty()) loops.pop_back();
+        return s;
+    }
     if (at_kw("for") || at_kw("while") || at_kw("par")) {
         loops.push_back(LoopLabel{"", here(), at_kw("par")});
         auto s = statement_core();
@@ -1065,7 +1079,8 @@ int64_t Parser::guard_else(int64_t from) const {
 // Swift's `guard let x = e else {` over a line that leaves (`return d`,
 // `break`, `continue`) and a `}` alone, the cursor on `guard`: the binding
 // with its fallback, `x := e else return d`, which leaves where `e` has no
-// value as the guard does.
+// value as the guard does. The block on one line reads the same; one of
+// several lines becomes the handler block under `x := e else`.
 bool Parser::guard_let() {
     int64_t n = (int64_t)tokens.size();
     auto sym = [&](int64_t k, const char* s) {
@@ -1077,25 +1092,49 @@ bool Parser::guard_let() {
     int64_t line = tokens[size_t(i)].pos.line, open = guard_else(i + 4);
     if (open < 0) return false;
     const Tok& leave = tokens[size_t(open + 1)].tok;
-    if (leave.tag != TokTag::Kw || (leave.text != "return" && leave.text != "break" && leave.text != "continue"))
-        return false;
+    bool leaves = leave.tag == TokTag::Kw && (leave.text == "return" || leave.text == "break" || leave.text == "continue");
     auto close = matching(open);
-    if (!close) return false;
+    if (!close || *close == open + 1) return false;
     int64_t body = tokens[size_t(open + 1)].pos.line, end_line = tokens[size_t(*close)].pos.line;
-    if (body != line + 1 || end_line != body + 1) return false;
-    for (int64_t k = open + 1; k < *close; ++k)
-        if (tokens[size_t(k)].pos.line != body) return false;
     if (*close + 1 < n && tokens[size_t(*close + 1)].pos.line == end_line && !ends_line(tokens[size_t(*close + 1)].tok))
         return false;
     auto eq_end = tok_end(i + 3);
     if (!eq_end) return false;
     std::string name = peek_at(2).text.str();
+    ast::Pos brace = tokens[size_t(open)].pos;
+    Edits edits{fix::span(here(), *eq_end, name + " :=")};
+    if (body == line && end_line == line) {
+        // `guard let x = e else { return d }`: one leaving statement on the line.
+        if (!leaves) return false;
+        ast::Pos shut = tokens[size_t(*close)].pos;
+        auto last = tok_end(*close - 1);
+        if (!last && tokens[size_t(*close - 1)].tok.tag == TokTag::Int) {
+            ast::Pos p = tokens[size_t(*close - 1)].pos;
+            last = ast::Pos{p.line, p.col + int64_t(std::to_string(tokens[size_t(*close - 1)].tok.i()).size())};
+        }
+        if (!last || last->line != line || last->col > shut.col) return false;
+        edits.push_back(fix::span(brace, tokens[size_t(open + 1)].pos, ""));
+        edits.push_back(fix::span(*last, ast::Pos{line, shut.col + 1}, ""));
+    } else if (body == line + 1 && end_line > body) {
+        // The block's lines, indented under the guard already, become the
+        // handler under `else`; the `}` alone on its line goes.
+        for (int64_t k = open + 1; k < *close; ++k)
+            if (tokens[size_t(k)].pos.line == end_line) return false;
+        if (end_line == body + 1 && leaves) {
+            edits.push_back(fix::span(brace, tokens[size_t(open + 1)].pos, ""));
+        } else {
+            auto else_end = tok_end(open - 1);
+            if (!else_end || else_end->line != line) return false;
+            edits.push_back(fix::span(*else_end, ast::Pos{line, brace.col + 1}, ""));
+        }
+        edits.push_back(fix::line_delete(ast::Pos{end_line, 1}));
+    } else {
+        return false;
+    }
     error_fix(rules::code(Rule::gram_foreign_1), here(), "ZYL has no `guard`",
               "bind the value with what to do without one: `" + name + " := e else return d` leaves where `e` has "
               "no value, as the guard does",
-              "write `" + name + " := e else ...`",
-              {fix::span(here(), *eq_end, name + " :="), fix::span(tokens[size_t(open)].pos, tokens[size_t(open + 1)].pos, ""),
-               fix::line_delete(ast::Pos{end_line, 1})});
+              "write `" + name + " := e else ...`", std::move(edits));
     skip_statement();
     return true;
 }
