@@ -175,8 +175,12 @@ bool Parser::variant_block(int64_t k) const {
         // Rust's `Num(value int),`, whose comma joins the next line: the
         // enum's own fix takes the comma.
         if (m < n && tokens[m].tok.tag == TokTag::Sym && tokens[m].tok.text == ",") {
+            int64_t line = tokens[m].pos.line;
             m++;
             lines++;
+            // The last variant's comma joins the line after the block too,
+            // which starts no further in than the header.
+            if (m < n && tokens[m].pos.line > line && tokens[m].pos.col <= tokens[k - 1].pos.col) return true;
             if (m < n && tokens[m].tok.tag != TokTag::Newline) continue;
         }
         if (m >= n || tokens[m].tok.tag != TokTag::Newline) return false;
