@@ -6,6 +6,7 @@
 
 #include "host/text.hpp"
 #include "syntax/parse/parser.hpp"
+#include "syntax/parse/render.hpp"
 #include "stdfn/modules.hpp"
 #include "syntax/recover/habits.hpp"
 
@@ -50,6 +51,12 @@ OptStmt Parser::statement() {
         i++;
         eat_newline();
         return std::nullopt;
+    }
+    if (tag() == TokTag::Ident && tag_of(1) == TokTag::Ident && sym_at_is(2, "[") &&
+        tokens[size_t(i)].pos.line == tokens[size_t(i + 1)].pos.line) {
+        int64_t at = i++;
+        if (empty_typed_collection()) return std::nullopt;
+        i = at;
     }
     if (tag() == TokTag::Ident && peek().text == "cout" && sym_at_is(1, "<<") && cout_line()) return std::nullopt;
     if (tag() == TokTag::Ident && peek().text == "guard" && (guard_let() || guard_test())) return std::nullopt;
@@ -398,6 +405,42 @@ OptStmt Parser::binding() {
     return stmt_in_place<Stmt::Let>(name.tok.text.str(), name.pos, false, std::move(*v), std::move(els));
 }
 
+// Go's `mut xs List[int] = nil` (or `= []`, `= {}`, `= null`): a collection
+// type named before an empty value, which is the type's empty value here.
+// The cursor is on the type; says whether it reported one.
+bool Parser::empty_typed_collection() {
+    int64_t n = (int64_t)tokens.size();
+    if (tag() != TokTag::Ident || (peek().text != "List" && peek().text != "Map" && peek().text != "Set") ||
+        !sym_at_is(1, "["))
+        return false;
+    auto close = matching(i + 1);
+    if (!close || *close + 2 >= n || tokens[size_t(*close + 1)].tok.tag != TokTag::Sym ||
+        tokens[size_t(*close + 1)].tok.text != "=")
+        return false;
+    int64_t v = *close + 2, end = v;
+    const Tok& t = tokens[size_t(v)].tok;
+    bool word = t.tag == TokTag::Ident && (t.text == "nil" || t.text == "null" || t.text == "None");
+    bool none = t.tag == TokTag::Kw && t.text == "none";
+    bool pair = t.tag == TokTag::Sym && (t.text == "[" || t.text == "{") && v + 1 < n &&
+                tokens[size_t(v + 1)].tok.tag == TokTag::Sym &&
+                tokens[size_t(v + 1)].tok.text == (t.text == "[" ? "]" : "}");
+    if (pair) end = v + 1;
+    if ((!word && !none && !pair) || end + 1 >= n || !ends_line(tokens[size_t(end + 1)].tok)) return false;
+    auto stop = tok_end(end);
+    if (!stop) return false;
+    std::string ty = render(std::vector<Token>(tokens.begin() + i, tokens.begin() + *close + 1));
+    ast::Pos at = here();
+    add_error(rules::code(Rule::expr_bind_2), at, "expected `:=` after the name, found `" + peek().text.str() + "`",
+              "a binding takes the type of its value, and an empty collection names its type: `" +
+                  std::string(i >= 2 && tokens[size_t(i - 2)].tok.tag == TokTag::Kw && tokens[size_t(i - 2)].tok.text == "mut"
+                                  ? "mut "
+                                  : "") +
+                  tokens[size_t(i - 1)].tok.text.str() + " := " + ty + "()`");
+    attach("write `:= " + ty + "()`", {fix::span(at, *stop, ":= " + ty + "()")});
+    skip_statement();
+    return true;
+}
+
 OptStmt Parser::mut_binding() {
     const int64_t start = i;
     i++;  // mut
@@ -415,6 +458,7 @@ OptStmt Parser::mut_binding() {
         // `mut total: int = 0`: the typed binding of other languages, with
         // the fix that drops a type the value shows by itself.
         if (at_sym(":") && !sym_at_is(1, "=") && stray_after_statement(start)) return std::nullopt;
+        if (empty_typed_collection()) return std::nullopt;
         if (!expect_sym(":=", "`:=` after the name", rules::code(Rule::expr_bind_2))) {
             // `mut xs: List[int] = []`, another language's typed binding.
             if (typed && !diags.empty() && diags.back().rule == rules::code(Rule::expr_bind_2) &&
@@ -1290,6 +1334,30 @@ bool Parser::c_array(const std::function<bool(int64_t, const char*)>& sym) {
     int64_t line = tokens[size_t(i)].pos.line;
     auto ident = [&](int64_t k) { return k < n && tokens[size_t(k)].tok.tag == TokTag::Ident; };
     int64_t name = -1, eq = -1, size = -1;
+    // C's `int a[n];` with no value: n elements the program sets before it
+    // reads them (a local's are undefined until then), so n zeros serve.
+    int64_t shut = i + 4;
+    if (ident(i + 1) && sym(i + 2, "[") && sym(shut, "]") &&
+        (tokens[size_t(i + 3)].tok.tag == TokTag::Int || ident(i + 3)) &&
+        (shut + 1 >= n || ends_line(tokens[size_t(shut + 1)].tok) || sym(shut + 1, ";"))) {
+        const std::string t = tokens[size_t(i)].tok.text.str();
+        const char* zero = t == "int" || t == "long" || t == "short" || t == "char" ? "0"
+                           : t == "double" || t == "float"                          ? "0.0"
+                           : t == "bool"                                            ? "false"
+                                                                                    : nullptr;
+        auto end = tok_end(shut);
+        if (!zero || !end) return false;
+        const Tok& count_tok = tokens[size_t(i + 3)].tok;
+        std::string count = count_tok.tag == TokTag::Int ? std::to_string(count_tok.i()) : count_tok.text.str();
+        const std::string var = tokens[size_t(i + 1)].tok.text.str();
+        std::string text = "mut " + var + " := [" + std::string(zero) + " for _ in 0.." + count + "]";
+        Edits made{fix::span(here(), *end, text)};
+        for (auto& e : line_semicolon(shut)) made.push_back(e);
+        error_fix(rules::code(Rule::expr_bind_1), here(), "ZYL declares `" + var + "` with `:=`, the type after it or none",
+                  "an array is a list: `" + text + "` holds " + count + " zeros", "write `" + text + "`", made);
+        skip_statement();
+        return true;
+    }
     if (ident(i + 1) && sym(i + 2, "[") && sym(i + 3, "]") && sym(i + 4, "=")) {
         name = i + 1, eq = i + 4;
     } else if (ident(i + 1) && sym(i + 2, "[") && i + 3 < n && tokens[size_t(i + 3)].tok.tag == TokTag::Int &&

@@ -435,6 +435,7 @@ public:
     OptStmt local_pub(ast::Pos pos);
     OptStmt binding();
     OptStmt mut_binding();
+    bool empty_typed_collection();
     OptStmt tuple_binding(bool first_mut);
     OptStmt foreign_binding();
     bool js_require();
