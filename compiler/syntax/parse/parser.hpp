@@ -559,6 +559,7 @@ public:
     bool c_function();
     bool go_header_lines(const std::string& text);
     bool main_class();
+    bool java_main();
     bool foreign_stmt();
     bool pass_line_deletable() const;
     bool switch_keeps_meaning() const;
