@@ -434,6 +434,21 @@ void Parser::script_main_fix() {
     attach(SCRIPT_MAIN, edits);
 }
 
+// Java's `void main(String[] args)` from token h (after the modifiers):
+// the index of its `)`, or -1; `param` takes the parameter's name, if any.
+int64_t Parser::java_main_header(int64_t h, std::string& param) const {
+    int64_t n = (int64_t)tokens.size();
+    auto word = [&](int64_t k, const char* w) { return k < n && tok_text(tokens[k].tok) == w; };
+    if (!word(h, "void") || !(word(h + 1, "main") || word(h + 1, "Main")) || !word(h + 2, "(")) return -1;
+    int64_t p = h + 3;
+    if (word(p, ")")) return p;
+    if (!(word(p, "String") || word(p, "string")) || !word(p + 1, "[") || !word(p + 2, "]") || p + 3 >= n ||
+        tokens[p + 3].tok.tag != TokTag::Ident || !word(p + 4, ")"))
+        return -1;
+    param = tokens[p + 3].tok.text;
+    return p + 4;
+}
+
 // Java's `public static void main(String[] args)` at the top level, over a
 // body laid out as a block here (or opening it with `{`): `fn main()`, and
 // `args := env.args()` first in the body when it reads them.
@@ -441,16 +456,9 @@ bool Parser::java_main() {
     int64_t n = (int64_t)tokens.size(), h = i;
     auto word = [&](int64_t k, const char* w) { return k < n && tok_text(tokens[k].tok) == w; };
     while (word(h, "public") || word(h, "static") || word(h, "private") || word(h, "final")) ++h;
-    if (h == i || !word(h, "void") || !word(h + 1, "main") || !word(h + 2, "(")) return false;
-    int64_t p = h + 3;
     std::string param;
-    if (!word(p, ")")) {
-        if (!(word(p, "String") || word(p, "string")) || !word(p + 1, "[") || !word(p + 2, "]") || p + 3 >= n ||
-            tokens[p + 3].tok.tag != TokTag::Ident || !word(p + 4, ")"))
-            return false;
-        param = tokens[p + 3].tok.text;
-        p += 4;
-    }
+    int64_t p = h == i ? -1 : java_main_header(h, param);
+    if (p < 0) return false;
     // `p` is the `)`: the block below it, laid out, or its lines between
     // braces, the `}` alone on the last.
     int64_t last = p, from = p + 1, to = n;
@@ -511,16 +519,9 @@ bool Parser::main_class() {
         while (layout(h)) ++h;
         int64_t head = h;
         while (word(h, "public") || word(h, "static") || word(h, "private")) ++h;
-        if (!word(h, "void") || !(word(h + 1, "main") || word(h + 1, "Main")) || !word(h + 2, "(")) return false;
-        int64_t p = h + 3;
         std::string param;
-        if (!word(p, ")")) {
-            if (!(word(p, "String") || word(p, "string")) || !word(p + 1, "[") || !word(p + 2, "]") || p + 3 >= n ||
-                tokens[p + 3].tok.tag != TokTag::Ident || !word(p + 4, ")"))
-                return false;
-            param = tokens[p + 3].tok.text;
-            p += 4;
-        }
+        int64_t p = java_main_header(h, param);
+        if (p < 0) return false;
         if (!word(p + 1, "{") || !eol(p + 1)) return false;
         auto body_end = matching(p + 1);
         if (!body_end) return false;

@@ -560,6 +560,7 @@ public:
     bool go_header_lines(const std::string& text);
     bool main_class();
     bool java_main();
+    int64_t java_main_header(int64_t h, std::string& param) const;
     bool foreign_stmt();
     bool pass_line_deletable() const;
     bool switch_keeps_meaning() const;
