@@ -161,7 +161,9 @@ void let_tuple(Checker& c, const std::vector<ast::Binder>& names, const ast::Exp
         Diag d = Diag::new_(rules::code(rule), at, "`for` takes each element apart, but the elements are " + c.show(v));
         c.unpacked_iterable = nullptr;
         if (iter && n == 2 && (scalar || v.is(K::Str))) {
-            d = d.with_help("for the index and the element, loop over `xs.enumerate()`");
+            const auto* named = std::get_if<ast::Expr::Name>(&iter->v);
+            d = d.with_help("for the index and the element, loop over `" + (named ? named->name : std::string("xs")) +
+                            ".enumerate()`");
             std::vector<fix::Edit> edits{fix::after_expr_fix(expr_pos(*iter), ".enumerate()")};
             c.push(scalar ? d.with_sure_fix("loop over `.enumerate()`", edits)
                           : d.with_fix("loop over `.enumerate()`", edits));
