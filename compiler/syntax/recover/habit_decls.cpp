@@ -300,7 +300,15 @@ bool Parser::foreign_decl(const std::string& text) {
         // `std`, `use os` would look for a module of the program.
         attach("write `use std." + import_path(i + 1) + "`", {fix::span(pos, tok_pos(i + 1), "use std.")});
     } else if (!repl->empty() && (text != "import" || plain_import(i + 1))) {
-        attach(title, {fix::span(pos, tok_end(i).value_or(pos), *repl)});
+        Edits edits{fix::span(pos, tok_end(i).value_or(pos), *repl)};
+        // Python's `def f(x):`: the header's `:` goes in the same round, as
+        // the next round would take it for a `fn` header's.
+        if (*repl == "fn" && eol > i + 1 && tokens[eol - 1].tok.tag == TokTag::Sym && tokens[eol - 1].tok.text == ":" &&
+            tokens[eol - 2].tok.tag == TokTag::Sym && tokens[eol - 2].tok.text == ")") {
+            ast::Pos colon = tokens[eol - 1].pos;
+            edits.push_back(fix::replace(colon, ":", ""));
+        }
+        attach(title, std::move(edits));
     }
     std::string nt = tok_tag(next);
     if ((*repl == "-" || *repl == "pub") && (nt == "kw" || nt == "id")) {
