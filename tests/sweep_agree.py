@@ -143,7 +143,11 @@ needn't build. The corpora:
             error enum the program matches, beside a trait's default called
             through `any`, and tasks giving lists of records with local
             functions capturing loop variables and optionals in a mutex's
-            map of lists; --shapes NAME,...
+            map of lists; a module passing another's type on (its `pub use`
+            refused), recursive enums kept in maps, closures given back by
+            generic functions, tasks giving results of records, `with` over
+            a mutex in a user record (and over the record, refused), and
+            nested collections interpolated with format specs; --shapes NAME,...
             takes only those (`closure_generics` for shape_closure_generics)
 With --within DIR,... (folders under tests/cases, such as run/traits, or
 bench/users for the programs of users there), the mutants and slips start
@@ -4027,6 +4031,97 @@ def shape_module_try_chain(rng, k):
     return decls, body, [(a, mod_a), (b, mod_b)]
 
 
+def shape_reexport(rng, k):
+    # A module building on another's type, used beside it; now and then the
+    # middle one tries to pass its import on with `pub use`, which both refuse.
+    geo, mid = "geo%s" % k, "mid%s" % k
+    x = rng.randint(-9, 9)
+    decls = ["use %s" % geo, "use %s" % mid]
+    body = ["    p%s := %s.make(%d)" % (k, mid, x), "    print(p%s.sum())" % k,
+            "    q%s := %s.P(x: %d, y: p%s.y)" % (k, geo, rng.randint(0, 9), k), "    print(%s.twice(q%s).x)" % (mid, k)]
+    geo_mod = ["pub struct P", "    pub x int", "    pub y int", "", "pub fn P.sum(self) int", "    self.x + self.y", ""]
+    mid_mod = [("pub use %s" if rng.random() < 0.25 else "use %s") % geo, "",
+               "pub fn make(x int) %s.P" % geo, "    %s.P(x: x, y: x * 2)" % geo, "",
+               "pub fn twice(p %s.P) %s.P" % (geo, geo), "    %s.P(x: p.x * 2, y: p.y * 2)" % geo, ""]
+    return decls, body, [(geo, geo_mod), (mid, mid_mod)]
+
+
+def shape_enum_maps(rng, k):
+    # A recursive enum kept in a map, its values built from one another and
+    # evaluated by a recursive match, read back in the map's order.
+    def tree(depth):
+        r = rng.random()
+        if depth == 0 or r < 0.3:
+            return "Ex%s.Num(%d)" % (k, rng.randint(-9, 9))
+        if r < 0.6:
+            return "Ex%s.Neg(%s)" % (k, tree(depth - 1))
+        return "Ex%s.Add(a: %s, b: %s)" % (k, tree(depth - 1), tree(depth - 1))
+    decls = ["enum Ex%s" % k, "    Num(n int)", "    Add(a Ex%s, b Ex%s)" % (k, k), "    Neg(e Ex%s)" % k, "",
+             "fn eval%s(e Ex%s) int" % (k, k), "    match e", "        Ex%s.Num(n) => n" % k,
+             "        Ex%s.Add(a, b) => eval%s(a) + eval%s(b)" % (k, k, k), "        Ex%s.Neg(x) => -eval%s(x)" % (k, k), ""]
+    body = ["    mut env%s := Map[str, Ex%s]()" % (k, k)]
+    for key in rng.sample("abcde", rng.randint(1, 4)):
+        body.append('    env%s["%s"] = %s' % (k, key, tree(3)))
+    body += ["    for key, v in env%s" % k, '        print("{key}={eval%s(v)}")' % k,
+             '    if w%s := env%s.get("a")' % (k, k), '        env%s["z"] = Ex%s.Neg(w%s)' % (k, k, k),
+             "    print(env%s.len())" % k]
+    return decls, body
+
+
+def shape_generic_closure_return(rng, k):
+    # Closures given back by generic functions, called at each type they
+    # were made for; a type without the operator is refused by both.
+    arg = rng.choice(["3", "1.5", "-2", "0.25", "3", "1.5"] + (['"a"', "true"] if rng.random() < 0.2 else []))
+    decls = ["fn adder%s[T Add](k T) fn(T) T" % k, "    |x| x + k", "",
+             "fn twice%s[T](f fn(T) T) fn(T) T" % k, "    |x| f(f(x))", ""]
+    body = ["    f%s := adder%s(%s)" % (k, k, arg), "    g%s := twice%s(f%s)" % (k, k, k),
+            "    h%s := twice%s(adder%s(%d))" % (k, k, k, rng.randint(-5, 5)),
+            '    print("{g%s(%s)} {h%s(%d)}")' % (k, arg, k, rng.randint(0, 9))]
+    return decls, body
+
+
+def shape_task_record_results(rng, k):
+    # Tasks giving results of records: each waited with a fallback, and a
+    # group of optional records from a failing function handled inside.
+    lo, hi = rng.randint(-3, 0), rng.randint(1, 4)
+    decls = ["struct Rec%s" % k, "    name str", "    n int", "", "error enum Bad%s" % k, "    Neg(n int)", "",
+             "fn work%s(i int) Rec%s ! Bad%s" % (k, k, k), "    if i < 0", "        return Bad%s.Neg(i)" % k,
+             '    Rec%s(name: "r{i}", n: i * i)' % k, "",
+             "fn try%s(i int) Rec%s?" % (k, k), "    work%s(i) else return none" % k, ""]
+    body = ["    t%s := spawn work%s(%d)" % (k, k, rng.randint(-2, 5)),
+            '    r%s := t%s.wait() else Rec%s(name: "none", n: 0)' % (k, k, k), '    print("{r%s.name} {r%s.n}")' % (k, k),
+            "    mut grp%s := TaskGroup[Rec%s?]()" % (k, k), "    for i in %d..%d" % (lo, hi),
+            "        grp%s.add(spawn try%s(i))" % (k, k), "    rs%s := grp%s.wait_all() else []" % (k, k),
+            "    print([x?.n else -1 for x in rs%s])" % k]
+    return decls, body
+
+
+def shape_with_resource(rng, k):
+    # `with` over a mutex held in a field of a user record, reached by
+    # tasks; now and then over the record itself, which both refuse.
+    target = "b%s" % k if rng.random() < 0.2 else "b%s.m" % k
+    decls = ["struct Box%s" % k, "    m Mutex[int]", "    tag str", "",
+             "fn bump%s(b Box%s, by int) int" % (k, k), "    with b.m as mut v", "        v += by", "    by", ""]
+    body = ['    b%s := Box%s(m: Mutex[int](%d), tag: "t")' % (k, k, rng.randint(0, 9)),
+            "    mut g%s := TaskGroup[int]()" % k, "    for i in 0..%d" % rng.randint(1, 4),
+            "        g%s.add(spawn bump%s(b%s, i))" % (k, k, k), "    print((g%s.wait_all() else []).sum())" % k,
+            "    with %s as mut v%s" % (target, k), "        v%s *= 2" % k, "    print(b%s.m.get())" % k]
+    return decls, body
+
+
+def shape_nested_format(rng, k):
+    # Interpolation of nested collections, tuples with optionals and maps of
+    # lists, with a format spec now and then (a width passes, a precision or
+    # a base on a collection is refused by both).
+    spec = lambda: rng.choice(["", "", "", ":>40", ":<30", ":.2", ":x", ":^36"])
+    body = ['    nested%s := [{"a": [1, %d]}, {"b": []}]' % (k, rng.randint(0, 9)),
+            '    pairs%s := {"x": (%d, none), "y": (2, "s")}' % (k, rng.randint(0, 9)),
+            '    deep%s := [(1, [2.5]), (3, [])]' % k,
+            '    print("{nested%s%s} {pairs%s%s}")' % (k, spec(), k, spec()),
+            '    print("[{deep%s%s}]")' % (k, spec()), '    print("{[[none, 1], [2]]}")']
+    return [], body
+
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
@@ -4055,7 +4150,9 @@ SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, sha
           shape_with_generic, shape_par_maps, shape_interp_types, shape_bounded_closures, shape_generic_enum_methods,
           shape_generic_tuple_guards, shape_generic_method_labels, shape_map_list_chains, shape_try_closures_gens,
           shape_two_mutexes, shape_sync_payloads, shape_enum_steps, shape_task_item_lists,
-          shape_optional_field_generics, shape_trait_generic_helpers, shape_module_try_chain]
+          shape_optional_field_generics, shape_trait_generic_helpers, shape_module_try_chain, shape_reexport,
+          shape_enum_maps, shape_generic_closure_return, shape_task_record_results, shape_with_resource,
+          shape_nested_format]
 
 
 def shape_programs():

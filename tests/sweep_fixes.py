@@ -41,7 +41,7 @@ at once (checked again while it writes more) must not add errors, a copy they
 leave clean must print what the program does, and the text must be what
 writing the mistakes one at a time, each fixed before the next, gives in
 their order or the reverse (a mistake whose fix is only offered stops the
-check of the others).
+check of the others, so an order with such mistakes first counts too).
 
 usage: sweep_fixes.py [--habits|--mistakes] ZYL_EXE [--seed S] [--apart S] [--several N] [WORD...]   (only inputs whose path holds a WORD)
 Runs ZYL_JOBS programs at a time; needs ZYL_ROOT.
@@ -2301,8 +2301,14 @@ def sweep_several(k):
                     return None
                 apart, _, _ = fix_in(work, apart.replace(old, new_text, 1))
             return apart
+        # A mistake left with errors alone (its fix only offered) stops the
+        # others wherever it stands in the text, so one at a time it comes
+        # first as well: the ones after it then stay as written.
+        blocking = [j for j in picked if alone(j, True)]
+        first = blocking + [j for j in picked if j not in blocking]
         apart = one_at_a_time(picked)
-        if apart is not None and apart != together and one_at_a_time(picked[::-1]) not in (None, together):
+        if (apart is not None and apart != together and one_at_a_time(picked[::-1]) not in (None, together) and
+                (not blocking or first in (picked, picked[::-1]) or one_at_a_time(first) not in (None, together))):
             with open(os.path.join(work, "together.zyl"), "w") as f:
                 f.write(together)
             diff = subprocess.run(["diff", "-", os.path.join(work, "together.zyl")], input=apart, capture_output=True,

@@ -143,6 +143,11 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     // The iterable of the `for` header being checked, while it is typed: a
     // range is a value nowhere else.
     const ast::Expr* for_iterable = nullptr;
+    // The iterable of a `for a, b in xs` loop while its first statement
+    // takes the element apart: Go's index and element have a certain fix.
+    const ast::Expr* unpacked_iterable = nullptr;
+    // Whether the last `for` header typed iterated a list.
+    bool iterated_list = false;
 
     // Diagnostic helpers.
     void push(Diag d) { diags.push_back(std::move(d)); }

@@ -1,7 +1,8 @@
 // Kotlin's `when`: with no subject, its arms `cond -> stmt` are tried in
 // order and the first that holds runs, as an `if`/`elif`/`else` chain does;
 // `when (x)` over literal values, ending in `else`, is a `match x`. An arm's
-// work is the rest of its line or a braced block below it.
+// work is the rest of its line or a braced block below it; arms laid out
+// without braces, indented below the `when`, take the rest of the line only.
 #include "fix/resolvers.hpp"
 #include "fix/scan.hpp"
 #include "host/text.hpp"
@@ -50,10 +51,13 @@ std::optional<Edit> resolve_when(const Edit& e, const Lines& lines) {
     if (!lp) return std::nullopt;
     const Line& line = *lp;
     int64_t indent = e.pos.col - 1, end = code_end(line), count = static_cast<int64_t>(lines.size());
-    if (lead_spaces(line) != indent || !starts_at(line, indent, "when") || end < indent + 6 ||
-        line[size_t(end - 1)] != U'{' || end != static_cast<int64_t>(line.size()))
+    if (lead_spaces(line) != indent || !starts_at(line, indent, "when") || end < indent + 4 ||
+        end != static_cast<int64_t>(line.size()))
         return std::nullopt;
-    std::string head = trim_text(line, indent + 4, end - 1), subject;
+    // Written as this language lays out a block: the arms indented below,
+    // with no braces, up to the first line that is not.
+    bool laid_out = line[size_t(end - 1)] != U'{';
+    std::string head = trim_text(line, indent + 4, laid_out ? end : end - 1), subject;
     if (!head.empty()) {
         Line h = text::chars(head);
         auto close = h[0] == U'(' ? skip_brackets(h, 0) : std::nullopt;
@@ -64,12 +68,16 @@ std::optional<Edit> resolve_when(const Edit& e, const Lines& lines) {
     std::string pad(size_t(indent), ' '), inner = pad + "    ", out;
     int64_t arm = indent + 4, k = e.pos.line, arms = 0;
     bool has_else = false;
+    int64_t last = e.pos.line - 1;  // the last line the arms fill
     for (;; ++k) {
+        if (k >= count && laid_out) break;
         if (k >= count) return std::nullopt;
         const Line& l = lines[size_t(k)];
         if (is_blank(l)) continue;
         int64_t s = lead_spaces(l), le = code_end(l);
-        if (s == indent && le == s + 1 && l[size_t(s)] == U'}' && le == static_cast<int64_t>(l.size())) break;
+        if (laid_out && s <= indent) break;
+        last = k;
+        if (!laid_out && s == indent && le == s + 1 && l[size_t(s)] == U'}' && le == static_cast<int64_t>(l.size())) break;
         if (s != arm || has_else || le != static_cast<int64_t>(l.size())) return std::nullopt;
         auto arrow = arm_arrow(l, s, le);
         if (!arrow) return std::nullopt;
@@ -96,6 +104,7 @@ std::optional<Edit> resolve_when(const Edit& e, const Lines& lines) {
             out += "\n" + inner + (subject.empty() ? "" : "    ") + work;
             continue;
         }
+        if (laid_out) return std::nullopt;
         // A braced block: its lines up to the `}` on the arm's depth.
         bool closed = false;
         for (++k; k < count; ++k) {
@@ -118,6 +127,7 @@ std::optional<Edit> resolve_when(const Edit& e, const Lines& lines) {
     }
     if (arms == 0 || (!subject.empty() && !has_else)) return std::nullopt;
     if (!subject.empty()) out = pad + "match " + subject + "\n" + out;
+    if (laid_out) k = last;
     return exact(ast::Pos{e.pos.line, 1}, ast::Pos{k + 1, static_cast<int64_t>(lines[size_t(k)].size()) + 1}, out);
 }
 

@@ -148,6 +148,7 @@ Ty iterable(Checker& c, const ast::Expr& e, bool several) {
     }
     if (auto t = iterated_map_items(c, e, several)) return *t;
     Ty t = c.expr(e);
+    c.iterated_list = t.is(K::ListOf);
     ast::Pos at = expr_pos(e);
     const auto* name = std::get_if<ast::Expr::Name>(&e.v);
     switch (t.kind) {
@@ -320,6 +321,7 @@ void for_stmt(Checker& c, const ast::Stmt::For& s) {
     bool several = s.var.size() > 1 && s.var[0] == '(';
     const ast::Expr* outer_iterable = c.for_iterable;
     c.for_iterable = &*s.iter;
+    c.iterated_list = false;
     Ty it = s.range_at.line ? range_clause(c, s)
             : s.mutable_    ? mut_iterable(c, *s.iter)
                             : iterable(c, *s.iter, several);
@@ -342,7 +344,11 @@ void for_stmt(Checker& c, const ast::Stmt::For& s) {
                      "change the current element through `" + s.var + "`");
     c.loops.push_back(LoopMark{check::pos_key(s.pos), false});
     ++c.loop_depth;
+    const ast::Expr* outer_unpacked = c.unpacked_iterable;
+    c.unpacked_iterable =
+        several && c.iterated_list && s.range_at.line == 0 && takes_suffix(*s.iter) ? &*s.iter : nullptr;
     c.block(s.body, false);
+    c.unpacked_iterable = outer_unpacked;
     --c.loop_depth;
     c.loops.pop_back();
     end_scope(c, mark);

@@ -229,6 +229,10 @@ std::optional<std::vector<size_t>> arg_slots(Checker& c, const std::string& name
                 }
                 if (known)
                     d = d.with_help("`" + name + "` is `" + name + "(" + text::join(ps, ", ") + ")`; pass one value for each");
+                // JavaScript's `xs.push(a, b)` adds each in order, as a list's `extend` does.
+                if (name == "push" && np == 1 && args.size() > 1)
+                    d = d.with_help("`push` adds one value; `xs.extend([a, b])` adds several, in order")
+                            .with_sure_fix("write `extend([...])`", {fix::call_fix(at, "push", "extend([$a])")});
             }
             c.push(std::move(d));
             return std::nullopt;

@@ -152,9 +152,25 @@ void let_tuple(Checker& c, const std::vector<ast::Binder>& names, const ast::Exp
                  "write one name per element, `_` for the ones you don't need");
     } else if (v.is(K::Unknown)) {
     } else if (from_for) {
-        c.err_help(rule, at, "`for` takes each element apart, but the elements are " + c.show(v),
-                 v.is(K::Int) ? "for the index and the element, loop over `xs.enumerate()`"
-                              : "loop with one name, or over `xs.enumerate()` or `zip(a, b)` for pairs");
+        // Go's `for i, x := range xs` names the index and the element; an
+        // element Python could take apart (a list, a text of two) keeps the
+        // fix offered only.
+        const ast::Expr* iter = c.unpacked_iterable;
+        bool scalar = v.is(K::Int) || v.is(K::Sized) || v.is(K::Float) || v.is(K::Bool) || v.is(K::Char) || v.is(K::Struct) ||
+                      v.is(K::Enum);
+        Diag d = Diag::new_(rules::code(rule), at, "`for` takes each element apart, but the elements are " + c.show(v));
+        c.unpacked_iterable = nullptr;
+        if (iter && n == 2 && (scalar || v.is(K::Str))) {
+            const auto* named = std::get_if<ast::Expr::Name>(&iter->v);
+            d = d.with_help("for the index and the element, loop over `" + (named ? named->name : std::string("xs")) +
+                            ".enumerate()`");
+            std::vector<fix::Edit> edits{fix::after_expr_fix(expr_pos(*iter), ".enumerate()")};
+            c.push(scalar ? d.with_sure_fix("loop over `.enumerate()`", edits)
+                          : d.with_fix("loop over `.enumerate()`", edits));
+        } else {
+            c.push(d.with_help(v.is(K::Int) ? "for the index and the element, loop over `xs.enumerate()`"
+                                            : "loop with one name, or over `xs.enumerate()` or `zip(a, b)` for pairs"));
+        }
     } else if (auto zero = n == 2 ? go_map_pair_zero(c, value, v) : std::nullopt) {
         // Go's `v, ok := m[k]`: the value or its zero, and whether the key is there.
         Diag d = Diag::new_(rules::code(rule), at, "several names take a tuple apart, but the value is " + c.show(v))

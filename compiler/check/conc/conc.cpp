@@ -1,6 +1,7 @@
 // Calls of the concurrency type names: `Channel[int](8)`, `Mutex(v)`,
 // `Atomic(0)`, `TaskGroup()`; a task is started with `spawn` instead.
 #include <algorithm>
+#include <set>
 
 #include "check/calls/args.hpp"
 #include "check/conc/conc.hpp"
@@ -59,6 +60,16 @@ static void refuse_mutex_elem(Checker& ck, const Ty& e, ast::Pos at) {
                 "hold data in the mutex: numbers, text, collections, structs, enums, tuples or an optional of one");
 }
 
+// The one type argument when it is a word other languages use for no
+// value and no type of the program has that name.
+static std::optional<std::string> no_value_word(const Checker& ck, const std::vector<ast::TypeRef>& targs) {
+    const auto* named = targs.size() == 1 ? std::get_if<ast::shape::Named>(&targs[0].shape.v) : nullptr;
+    if (!named || !named->args.empty()) return std::nullopt;
+    static const std::set<std::string> words{"unit", "Unit", "void", "Void", "None", "nil", "Nothing"};
+    if (!words.count(named->name) || ck.type_defs.find(named->name)) return std::nullopt;
+    return named->name;
+}
+
 Ty conc_constructor(Checker& ck, const std::string& n, const std::vector<ast::TypeRef>* targs,
                              const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& expect) {
     if (n == "Task") {
@@ -76,6 +87,15 @@ Ty conc_constructor(Checker& ck, const std::string& n, const std::vector<ast::Ty
         std::string example = n == "Channel" ? "Channel[int](8)" : n == "TaskGroup" ? "TaskGroup()" : n + "[int](0)";
         ck.err_help(Rule::conc_share_4, at, "`" + n + "[]` names no element type", "write e.g. `" + example + "`");
         return unknown_ty();
+    } else if (auto none = targs ? no_value_word(ck, *targs) : std::nullopt; none && n == "TaskGroup") {
+        // Rust's `()`, Kotlin's `Unit`, C's `void`: a group of tasks that
+        // give nothing names no type.
+        const ast::TypeRef& t = (*targs)[0];
+        ast::Pos open{t.pos.line, t.pos.col - 1};
+        ck.push(Diag::new_(rules::code(Rule::expr_name_1), t.pos, "unknown type `" + *none + "`")
+                    .with_help("a group of tasks that return nothing names no type: `TaskGroup()`")
+                    .with_sure_fix("write `TaskGroup()`", {fix::replace(open, "[" + *none + "]", "")}));
+        elem = Ty::of(K::Unit);
     } else if (targs) {
         Ty t = resolve_named(ck, n, *targs, at);
         if (!t.is(K::Conc) || (n == "Atomic" && !atomic_elem_ok(ck, t.inner(), at))) {

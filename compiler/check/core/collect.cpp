@@ -52,7 +52,21 @@ std::optional<int64_t> trait_named(Checker& c, const std::string& name, ast::Pos
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown trait `" + name + "`");
     std::vector<std::string> names;
     for (const auto& [k, v] : c.trait_ids) names.push_back(k);
-    if (auto s = suggest(name, names)) d = d.replace_fix(name, *s);
+    // Rust's `Num`, Go's `constraints.Integer` and the like: one bound per
+    // operator the code uses.
+    static const std::vector<std::string> numeric{"Num", "Number", "Numeric", "Integer", "Float", "Signed",
+                                                  "Unsigned", "Real", "Arithmetic", "Integral", "Ordered",
+                                                  "Comparable", "Equatable", "Hashable"};
+    if (std::count(numeric.begin(), numeric.end(), name))
+        d = d.with_help(name == "Ordered" || name == "Comparable"
+                            ? "values are ordered through the trait `Ord`: `[T Ord]`"
+                        : name == "Equatable" ? "values are compared through the trait `Eq`: `[T Eq]`"
+                        : name == "Hashable" ? "map keys and set elements need the trait `Hash`: `[T Hash]`"
+                                             : "ZYL has no number trait: bound the parameter by each operator trait the "
+                                               "code uses, `Add`, `Sub`, `Mul`, `Div`, `Rem`, `Neg` (and `Ord` to "
+                                               "compare), joined by `+`: `[T Add + Mul]`");
+    else if (auto s = suggest(name, names))
+        d = d.replace_fix(name, *s);
     c.push(std::move(d));
     return std::nullopt;
 }

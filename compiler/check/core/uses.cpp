@@ -44,6 +44,15 @@ void check_uses(Checker& c) {
         } else if (u.path.size() == 2) {
             if (package) continue;
             const ast::Ident& m = u.path[1];
+            if (!std::count(STD_MODULES().begin(), STD_MODULES().end(), m.name) && m.name == "json" && !u.alias) {
+                // Python's `import json`: JSON is built in, and a `json.` the
+                // program still names is reported where it stands.
+                c.push(Diag::new_(rules::code(Rule::std_use_1), m.pos, "there is no standard module `std.json`")
+                           .with_help("JSON is built in: `parse_json(text)` gives a `Json`, `j.to_text()` writes one; "
+                                      "no `use` is needed")
+                           .with_sure_fix("remove the `use`", {fix::line_delete(ast::Pos{u.pos.line, 1})}));
+                continue;
+            }
             if (!std::count(STD_MODULES().begin(), STD_MODULES().end(), m.name)) {
                 auto near = suggest(m.name, all);
                 c.err_help(Rule::std_use_1, m.pos, "there is no standard module `std." + m.name + "`",

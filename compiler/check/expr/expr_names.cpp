@@ -367,8 +367,12 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
                         !lacks_habit_method(c, *h, args) &&
                         !mixed_pair(c, *h, args) && !optional_wrapped(c, name, args) && !foreign_map_unsure(c, name, args) &&
                         (name != "range" || iterated_here(c, at));
-            return c.push(sure ? d.with_help(h->help).with_sure_fix("write `" + h->written + "`", {e})
-                               : d.with_help(h->help).with_fix("write `" + h->written + "`", {e}));
+            // `Some(41)` is `41`: the title names what is written, not the placeholder.
+            std::string written = h->written;
+            if (h->pattern == "$1" && args && args->size() == 1 && !(*args)[0].label)
+                if (auto t = short_text((*args)[0].value)) written = *t;
+            return c.push(sure ? d.with_help(h->help).with_sure_fix("write `" + written + "`", {e})
+                               : d.with_help(h->help).with_fix("write `" + written + "`", {e}));
         }
     if (auto h = type_call_words(name)) {
         if (name == "append" && c.append_assign && c.append_assign->first == at)

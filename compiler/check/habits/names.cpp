@@ -259,7 +259,7 @@ std::optional<CallHabit> call_habits(const std::string& name, int64_t argc) {
     if (is({"Some", "Just", "some"}))
         return argc == 1 ? std::optional(CallHabit{"$1", "x",
                                                    "an optional value is the value itself: write `x`, and `none` for the "
-                                                   "absent case; the type says it can be absent: `int?` (type.opt.1)"})
+                                                   "absent case; the type says it can be absent: `T?` (type.opt.1)"})
                          : std::nullopt;
     if (name == "Ok")
         return argc == 1 ? std::optional(CallHabit{"$1", "x",

@@ -180,7 +180,15 @@ Ty associated(Checker& c, const TypeDef& d, const std::optional<std::vector<Bind
         for (const auto& k : known)
             if (upper(k) == upper(name)) alike.push_back(k);
         bool number_word = name == "Int" || name == "Integer" || name == "Float" || name == "Number" || name == "Double";
-        if (number_word && std::count(known.begin(), known.end(), "Num")) {
+        // JavaScript's `JSON.parse`, Python's `json.loads`, Rust's `from_str`.
+        static const std::set<std::string> json_reads{"parse", "loads", "decode", "from_str", "from_string",
+                                                      "from_text", "deserialize", "unmarshal", "read"};
+        if (tn == "Json" && json_reads.count(name)) {
+            std::string written = tn + "." + name;
+            diag = diag.with_help("a JSON text is read by the function `parse_json(text)`, which gives a `Json` or fails")
+                       .with_fix("write `parse_json`",
+                                 {fix::replace(ast::Pos{at.line, at.col - int64_t(tn.size()) - 1}, written, "parse_json")});
+        } else if (number_word && std::count(known.begin(), known.end(), "Num")) {
             diag = diag.with_help("a number of `" + tn + "` is the variant `Num`, which holds a `float`: `" + tn +
                                   ".Num(x.to_float())`");
         } else if (auto near = suggest(name, alike)) {

@@ -702,9 +702,31 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         short_text(args[0].value) == "Collectors.toList()")
         return done(d.with_help("`map` and `filter` already give a list: drop `.collect(...)`")
                         .with_sure_fix("drop `.collect(...)`", {fix::call_fix(dot, ".collect", "")}));
-    if (is_noop_conversion(rt, name))
+    if (is_noop_conversion(rt, name)) {
+        std::vector<fix::Edit> edits{fix::replace(dot, call, "")};
+        // Rust's `xs.iter().map(f).collect()`: the `.collect()` ending the
+        // chain goes with the `.iter()` that opened it, in one round.
+        std::string title = "drop `." + name + "()`";
+        bool opener = name == "iter" || name == "into_iter" || name == "iter_mut" || name == "stream";
+        const auto& path = c.expr_path;
+        size_t k = path.size();
+        while (opener && k-- > 0) {
+            const auto* m = std::get_if<ast::Expr::Method>(&path[k]->v);
+            if (m && m->name == name && m->name_pos == at) break;
+        }
+        for (size_t j = k; opener && j > 0 && j < path.size(); --j) {
+            const auto* outer = std::get_if<ast::Expr::Method>(&path[j - 1]->v);
+            if (!outer || &*outer->recv != path[j]) break;
+            if (outer->args.empty() && (outer->name == "collect" || outer->name == "to_vec" || outer->name == "to_list")) {
+                ast::Pos odot{outer->name_pos.line, std::max<int64_t>(0, outer->name_pos.col - 1)};
+                edits.push_back(fix::replace(odot, "." + outer->name + "()", ""));
+                title += " and `." + outer->name + "()`";
+                break;
+            }
+        }
         return done(d.with_help(dotted_method_help(rt, name).value_or("a list is iterable as it is"))
-                        .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
+                        .with_sure_fix(title, edits));
+    }
     // Kotlin's and Java's `"total %.2f".format(x)`: the values in holes.
     // Offered: a tie rounds to even here, half up there.
     if (rt.is(K::Str) && name == "format" && !args.empty())

@@ -366,6 +366,11 @@ std::optional<GoCall> go_package_call(const std::string& dotted, int64_t argc) {
         {"strings.HasPrefix", 2, "$r1.starts_with($2)", "s.starts_with(p)"},
         {"strings.HasSuffix", 2, "$r1.ends_with($2)", "s.ends_with(p)"},
         {"strconv.Itoa", 1, "\"{$1}\"", "\"{n}\""},
+        // Java's text of a whole number; `String.valueOf` of any value
+        // (a double's text is Java's own there: offered).
+        {"Integer.toString", 1, "\"{$1}\"", "\"{n}\""},
+        {"Long.toString", 1, "\"{$1}\"", "\"{n}\""},
+        {"String.valueOf", 1, "\"{$1}\"", "\"{x}\""},
         // C#'s and Java's join of a list by a separator.
         {"string.Join", 2, "$r2.join($1)", "xs.join(sep)"},
         {"String.Join", 2, "$r2.join($1)", "xs.join(sep)"},
@@ -382,7 +387,8 @@ std::optional<GoCall> go_package_call(const std::string& dotted, int64_t argc) {
             // C#'s text there may be null, which an optional `str` is here;
             // JavaScript's object may be a struct here, which has no keys.
             return GoCall{r.pattern, r.written, "",
-                          dotted.find("IsNullOrEmpty") == std::string::npos && dotted.rfind("Object.", 0) != 0};
+                          dotted.find("IsNullOrEmpty") == std::string::npos && dotted.rfind("Object.", 0) != 0 &&
+                              dotted != "String.valueOf"};
     // Rust's empty collections: a literal, its types taken from its use.
     // A B-tree map keeps its keys sorted, which a map here doesn't.
     static const struct {
@@ -417,7 +423,7 @@ std::optional<GoCall> go_package_call(const std::string& dotted, int64_t argc) {
                           r.sure};
     // A bare `%f` prints six decimals in Go and the shortest form here, and
     // `%v` has no one spelling: the rewrite is offered.
-    if (dotted == "fmt.Sprintf" && argc >= 1)
+    if ((dotted == "fmt.Sprintf" || dotted == "String.format") && argc >= 1)
         return GoCall{"$&", "\"n is {n}\"",
                       ": a format is an interpolated string, with a width or precision after a colon (`{x:.2}`)", false};
     if (dotted == "fmt.Printf" && argc >= 1)

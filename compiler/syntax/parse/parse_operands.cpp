@@ -243,9 +243,21 @@ bool Parser::eat_path_colons() {
         add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL writes paths with `.`, not `::`",
                   "C++'s library functions are methods of the value here: `s.to_int()` for `std::stoi(s)`, "
                   "`n.to_str()` for `std::to_string(n)`, `xs.sort()` for `std::sort`");
-    else if (!string_ctor(pos, head) && !struct_new(pos, head))
+    else if (!string_ctor(pos, head) && !struct_new(pos, head)) {
         error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL writes paths with `.`, not `::`",
                   "write `Color.Red`, `std.fs`", "write `.`", {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, ".")});
+        // Rust's `T::new(..)` of a type the file declares as another
+        // language's class, with no `new`: `T.new` would name nothing, so
+        // the `.` is only offered. (`Vec::new()` and the like are the
+        // checker's to mend, after the `.`.)
+        bool user_class = false;
+        for (size_t k = 1; k < tokens.size() && !user_class; ++k)
+            user_class = tokens[k].tok.text == head.text && tokens[k - 1].tok.text == "class";
+        if (user_class && tokens[size_t(i + 2)].tok.text == "new" && sym_at_is(3, "(") && !declares_new(tokens)) {
+            diags.back().guess = true;
+            diags.back().help = "a struct is built by calling its name: `" + head.text.str() + "(x: 1, y: 2)`";
+        }
+    }
     i += 2;
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include "host/text.hpp"
 #include "syntax/parse/parser.hpp"
+#include "syntax/parse/render.hpp"
 #include "stdfn/modules.hpp"
 #include "syntax/recover/habits.hpp"
 
@@ -50,6 +51,12 @@ OptStmt Parser::statement() {
         i++;
         eat_newline();
         return std::nullopt;
+    }
+    if (tag() == TokTag::Ident && tag_of(1) == TokTag::Ident && sym_at_is(2, "[") &&
+        tokens[size_t(i)].pos.line == tokens[size_t(i + 1)].pos.line) {
+        int64_t at = i++;
+        if (empty_typed_collection()) return std::nullopt;
+        i = at;
     }
     if (tag() == TokTag::Ident && peek().text == "cout" && sym_at_is(1, "<<") && cout_line()) return std::nullopt;
     if (tag() == TokTag::Ident && peek().text == "guard" && (guard_let() || guard_test())) return std::nullopt;
@@ -185,6 +192,20 @@ void Parser::cast_fix(int64_t k) {
 OptStmt Parser::statement_inner() {
     if (tag() == TokTag::Ident && sym_at_is(1, ":") && (kw_at_is(2, "for") || kw_at_is(2, "while")))
         return labeled_loop(peek().text);
+    // C#'s and PHP's `foreach x in xs` without its parentheses (those are
+    // the call the expression parser reads): the rest is a loop header.
+    bool foreach_word = tag() == TokTag::Ident && peek().text == "foreach" && tag_of(1) == TokTag::Ident &&
+                        tokens[size_t(i + 1)].pos.line == tokens[size_t(i)].pos.line &&
+                        (kw_at_is(2, "in") || (sym_at_is(2, ",") && tag_of(3) == TokTag::Ident && kw_at_is(4, "in")));
+    if (foreach_word) {
+        ast::Pos at = here();
+        error_fix(rules::code(Rule::gram_foreign_1), at, "ZYL has no `foreach`; a loop is written `for x in xs`",
+                  "write `for`", "write `for`", {fix::replace(at, "foreach", "for")});
+        loops.push_back(LoopLabel{"", at, false});
+        auto s = for_loop(false, at);
+        if (!loops.empty()) loops.pop_back();
+        return s;
+    }
     if (at_kw("for") || at_kw("while") || at_kw("par")) {
         loops.push_back(LoopLabel{"", here(), at_kw("par")});
         auto s = statement_core();
@@ -384,6 +405,42 @@ OptStmt Parser::binding() {
     return stmt_in_place<Stmt::Let>(name.tok.text.str(), name.pos, false, std::move(*v), std::move(els));
 }
 
+// Go's `mut xs List[int] = nil` (or `= []`, `= {}`, `= null`): a collection
+// type named before an empty value, which is the type's empty value here.
+// The cursor is on the type; says whether it reported one.
+bool Parser::empty_typed_collection() {
+    int64_t n = (int64_t)tokens.size();
+    if (tag() != TokTag::Ident || (peek().text != "List" && peek().text != "Map" && peek().text != "Set") ||
+        !sym_at_is(1, "["))
+        return false;
+    auto close = matching(i + 1);
+    if (!close || *close + 2 >= n || tokens[size_t(*close + 1)].tok.tag != TokTag::Sym ||
+        tokens[size_t(*close + 1)].tok.text != "=")
+        return false;
+    int64_t v = *close + 2, end = v;
+    const Tok& t = tokens[size_t(v)].tok;
+    bool word = t.tag == TokTag::Ident && (t.text == "nil" || t.text == "null" || t.text == "None");
+    bool none = t.tag == TokTag::Kw && t.text == "none";
+    bool pair = t.tag == TokTag::Sym && (t.text == "[" || t.text == "{") && v + 1 < n &&
+                tokens[size_t(v + 1)].tok.tag == TokTag::Sym &&
+                tokens[size_t(v + 1)].tok.text == (t.text == "[" ? "]" : "}");
+    if (pair) end = v + 1;
+    if ((!word && !none && !pair) || end + 1 >= n || !ends_line(tokens[size_t(end + 1)].tok)) return false;
+    auto stop = tok_end(end);
+    if (!stop) return false;
+    std::string ty = render(std::vector<Token>(tokens.begin() + i, tokens.begin() + *close + 1));
+    ast::Pos at = here();
+    add_error(rules::code(Rule::expr_bind_2), at, "expected `:=` after the name, found `" + peek().text.str() + "`",
+              "a binding takes the type of its value, and an empty collection names its type: `" +
+                  std::string(i >= 2 && tokens[size_t(i - 2)].tok.tag == TokTag::Kw && tokens[size_t(i - 2)].tok.text == "mut"
+                                  ? "mut "
+                                  : "") +
+                  tokens[size_t(i - 1)].tok.text.str() + " := " + ty + "()`");
+    attach("write `:= " + ty + "()`", {fix::span(at, *stop, ":= " + ty + "()")});
+    skip_statement();
+    return true;
+}
+
 OptStmt Parser::mut_binding() {
     const int64_t start = i;
     i++;  // mut
@@ -401,6 +458,7 @@ OptStmt Parser::mut_binding() {
         // `mut total: int = 0`: the typed binding of other languages, with
         // the fix that drops a type the value shows by itself.
         if (at_sym(":") && !sym_at_is(1, "=") && stray_after_statement(start)) return std::nullopt;
+        if (empty_typed_collection()) return std::nullopt;
         if (!expect_sym(":=", "`:=` after the name", rules::code(Rule::expr_bind_2))) {
             // `mut xs: List[int] = []`, another language's typed binding.
             if (typed && !diags.empty() && diags.back().rule == rules::code(Rule::expr_bind_2) &&
@@ -1065,7 +1123,8 @@ int64_t Parser::guard_else(int64_t from) const {
 // Swift's `guard let x = e else {` over a line that leaves (`return d`,
 // `break`, `continue`) and a `}` alone, the cursor on `guard`: the binding
 // with its fallback, `x := e else return d`, which leaves where `e` has no
-// value as the guard does.
+// value as the guard does. The block on one line reads the same; one of
+// several lines becomes the handler block under `x := e else`.
 bool Parser::guard_let() {
     int64_t n = (int64_t)tokens.size();
     auto sym = [&](int64_t k, const char* s) {
@@ -1077,25 +1136,49 @@ bool Parser::guard_let() {
     int64_t line = tokens[size_t(i)].pos.line, open = guard_else(i + 4);
     if (open < 0) return false;
     const Tok& leave = tokens[size_t(open + 1)].tok;
-    if (leave.tag != TokTag::Kw || (leave.text != "return" && leave.text != "break" && leave.text != "continue"))
-        return false;
+    bool leaves = leave.tag == TokTag::Kw && (leave.text == "return" || leave.text == "break" || leave.text == "continue");
     auto close = matching(open);
-    if (!close) return false;
+    if (!close || *close == open + 1) return false;
     int64_t body = tokens[size_t(open + 1)].pos.line, end_line = tokens[size_t(*close)].pos.line;
-    if (body != line + 1 || end_line != body + 1) return false;
-    for (int64_t k = open + 1; k < *close; ++k)
-        if (tokens[size_t(k)].pos.line != body) return false;
     if (*close + 1 < n && tokens[size_t(*close + 1)].pos.line == end_line && !ends_line(tokens[size_t(*close + 1)].tok))
         return false;
     auto eq_end = tok_end(i + 3);
     if (!eq_end) return false;
     std::string name = peek_at(2).text.str();
+    ast::Pos brace = tokens[size_t(open)].pos;
+    Edits edits{fix::span(here(), *eq_end, name + " :=")};
+    if (body == line && end_line == line) {
+        // `guard let x = e else { return d }`: one leaving statement on the line.
+        if (!leaves) return false;
+        ast::Pos shut = tokens[size_t(*close)].pos;
+        auto last = tok_end(*close - 1);
+        if (!last && tokens[size_t(*close - 1)].tok.tag == TokTag::Int) {
+            ast::Pos p = tokens[size_t(*close - 1)].pos;
+            last = ast::Pos{p.line, p.col + int64_t(std::to_string(tokens[size_t(*close - 1)].tok.i()).size())};
+        }
+        if (!last || last->line != line || last->col > shut.col) return false;
+        edits.push_back(fix::span(brace, tokens[size_t(open + 1)].pos, ""));
+        edits.push_back(fix::span(*last, ast::Pos{line, shut.col + 1}, ""));
+    } else if (body == line + 1 && end_line > body) {
+        // The block's lines, indented under the guard already, become the
+        // handler under `else`; the `}` alone on its line goes.
+        for (int64_t k = open + 1; k < *close; ++k)
+            if (tokens[size_t(k)].pos.line == end_line) return false;
+        if (end_line == body + 1 && leaves) {
+            edits.push_back(fix::span(brace, tokens[size_t(open + 1)].pos, ""));
+        } else {
+            auto else_end = tok_end(open - 1);
+            if (!else_end || else_end->line != line) return false;
+            edits.push_back(fix::span(*else_end, ast::Pos{line, brace.col + 1}, ""));
+        }
+        edits.push_back(fix::line_delete(ast::Pos{end_line, 1}));
+    } else {
+        return false;
+    }
     error_fix(rules::code(Rule::gram_foreign_1), here(), "ZYL has no `guard`",
               "bind the value with what to do without one: `" + name + " := e else return d` leaves where `e` has "
               "no value, as the guard does",
-              "write `" + name + " := e else ...`",
-              {fix::span(here(), *eq_end, name + " :="), fix::span(tokens[size_t(open)].pos, tokens[size_t(open + 1)].pos, ""),
-               fix::line_delete(ast::Pos{end_line, 1})});
+              "write `" + name + " := e else ...`", std::move(edits));
     skip_statement();
     return true;
 }
@@ -1251,6 +1334,30 @@ bool Parser::c_array(const std::function<bool(int64_t, const char*)>& sym) {
     int64_t line = tokens[size_t(i)].pos.line;
     auto ident = [&](int64_t k) { return k < n && tokens[size_t(k)].tok.tag == TokTag::Ident; };
     int64_t name = -1, eq = -1, size = -1;
+    // C's `int a[n];` with no value: n elements the program sets before it
+    // reads them (a local's are undefined until then), so n zeros serve.
+    int64_t shut = i + 4;
+    if (ident(i + 1) && sym(i + 2, "[") && sym(shut, "]") &&
+        (tokens[size_t(i + 3)].tok.tag == TokTag::Int || ident(i + 3)) &&
+        (shut + 1 >= n || ends_line(tokens[size_t(shut + 1)].tok) || sym(shut + 1, ";"))) {
+        const std::string t = tokens[size_t(i)].tok.text.str();
+        const char* zero = t == "int" || t == "long" || t == "short" || t == "char" ? "0"
+                           : t == "double" || t == "float"                          ? "0.0"
+                           : t == "bool"                                            ? "false"
+                                                                                    : nullptr;
+        auto end = tok_end(shut);
+        if (!zero || !end) return false;
+        const Tok& count_tok = tokens[size_t(i + 3)].tok;
+        std::string count = count_tok.tag == TokTag::Int ? std::to_string(count_tok.i()) : count_tok.text.str();
+        const std::string var = tokens[size_t(i + 1)].tok.text.str();
+        std::string text = "mut " + var + " := [" + std::string(zero) + " for _ in 0.." + count + "]";
+        Edits made{fix::span(here(), *end, text)};
+        for (auto& e : line_semicolon(shut)) made.push_back(e);
+        error_fix(rules::code(Rule::expr_bind_1), here(), "ZYL declares `" + var + "` with `:=`, the type after it or none",
+                  "an array is a list: `" + text + "` holds " + count + " zeros", "write `" + text + "`", made);
+        skip_statement();
+        return true;
+    }
     if (ident(i + 1) && sym(i + 2, "[") && sym(i + 3, "]") && sym(i + 4, "=")) {
         name = i + 1, eq = i + 4;
     } else if (ident(i + 1) && sym(i + 2, "[") && i + 3 < n && tokens[size_t(i + 3)].tok.tag == TokTag::Int &&

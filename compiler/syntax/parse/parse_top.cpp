@@ -165,7 +165,7 @@ void Parser::top_level() {
             const_keyword(t.text);
         } else if (t.tag == TokTag::Ident && t.text == "using" && go_header_lines("using")) {
             // C#'s `using System;`, reported with its deletion
-        } else if (t.tag == TokTag::Ident && main_class()) {
+        } else if (t.tag == TokTag::Ident && (main_class() || java_main())) {
             // reported, with the class taken away around its `main`
         } else if (t.tag == TokTag::Ident && t.text == "using" && tag_of(1) == TokTag::Ident && peek_at(1).text == "namespace") {
             // C++'s `using namespace std;`: the standard names are there by themselves.
@@ -434,6 +434,70 @@ void Parser::script_main_fix() {
     attach(SCRIPT_MAIN, edits);
 }
 
+// Java's `void main(String[] args)` from token h (after the modifiers):
+// the index of its `)`, or -1; `param` takes the parameter's name, if any.
+int64_t Parser::java_main_header(int64_t h, std::string& param) const {
+    int64_t n = (int64_t)tokens.size();
+    auto word = [&](int64_t k, const char* w) { return k < n && tok_text(tokens[k].tok) == w; };
+    if (!word(h, "void") || !(word(h + 1, "main") || word(h + 1, "Main")) || !word(h + 2, "(")) return -1;
+    int64_t p = h + 3;
+    if (word(p, ")")) return p;
+    if (!(word(p, "String") || word(p, "string")) || !word(p + 1, "[") || !word(p + 2, "]") || p + 3 >= n ||
+        tokens[p + 3].tok.tag != TokTag::Ident || !word(p + 4, ")"))
+        return -1;
+    param = tokens[p + 3].tok.text;
+    return p + 4;
+}
+
+// Java's `public static void main(String[] args)` at the top level, over a
+// body laid out as a block here (or opening it with `{`): `fn main()`, and
+// `args := env.args()` first in the body when it reads them.
+bool Parser::java_main() {
+    int64_t n = (int64_t)tokens.size(), h = i;
+    auto word = [&](int64_t k, const char* w) { return k < n && tok_text(tokens[k].tok) == w; };
+    while (word(h, "public") || word(h, "static") || word(h, "private") || word(h, "final")) ++h;
+    std::string param;
+    int64_t p = h == i ? -1 : java_main_header(h, param);
+    if (p < 0) return false;
+    // `p` is the `)`: the block below it, laid out, or its lines between
+    // braces, the `}` alone on the last.
+    int64_t last = p, from = p + 1, to = n;
+    Edits edits;
+    if (word(p + 1, "{")) {
+        auto close = matching(p + 1);
+        if (!close || tokens[p + 2].pos.line == tokens[p].pos.line ||
+            tokens[*close - 1].pos.line == tokens[*close].pos.line ||
+            (*close + 1 < n && tokens[*close + 1].pos.line == tokens[*close].pos.line &&
+             !ends_line(tokens[*close + 1].tok)))
+            return false;
+        last = p + 1, from = p + 2, to = *close;
+        edits.push_back(fix::line_delete(ast::Pos{tokens[*close].pos.line, 1}));
+    } else if (p + 2 >= n || tokens[p + 1].tok.tag != TokTag::Newline || tokens[p + 2].tok.tag != TokTag::Indent) {
+        return false;
+    }
+    int64_t depth = 0, first = -1;
+    bool reads = false;
+    for (int64_t j = from; j < to; ++j) {
+        if (tokens[j].tok.tag == TokTag::Indent) ++depth;
+        if (tokens[j].tok.tag == TokTag::Dedent && --depth <= 0 && to == n) break;
+        if (first < 0 && tokens[j].tok.tag != TokTag::Newline && !is_layout(tokens[j].tok.tag)) first = j;
+        reads = reads || (!param.empty() && tokens[j].tok.tag == TokTag::Ident && tokens[j].tok.text == param);
+    }
+    auto end = tok_end(last);
+    if (!end || first < 0) return false;
+    ast::Pos at = here();
+    edits.insert(edits.begin(), fix::span(at, *end, "fn main()"));
+    // The arguments are read through `env.args()`, first thing in the body.
+    if (reads)
+        edits.push_back(fix::insert(ast::Pos{tokens[first].pos.line, 1},
+                                    std::string(size_t(tokens[first].pos.col - 1), ' ') + param + " := env.args()\n"));
+    error_fix(rules::code(Rule::gram_foreign_1), at, "ZYL starts a program at `fn main()`",
+              "`main` takes no parameters; the program's arguments are `env.args()`", "write `fn main()`",
+              std::move(edits));
+    skip_statement();
+    return true;
+}
+
 // `public static void main(String[] args) {`: the class goes, and its `main`
 // is the program's, one level out. Only when the body doesn't read `args`,
 // which this language reads through `env.args()`.
@@ -455,16 +519,9 @@ bool Parser::main_class() {
         while (layout(h)) ++h;
         int64_t head = h;
         while (word(h, "public") || word(h, "static") || word(h, "private")) ++h;
-        if (!word(h, "void") || !(word(h + 1, "main") || word(h + 1, "Main")) || !word(h + 2, "(")) return false;
-        int64_t p = h + 3;
         std::string param;
-        if (!word(p, ")")) {
-            if (!(word(p, "String") || word(p, "string")) || !word(p + 1, "[") || !word(p + 2, "]") || p + 3 >= n ||
-                tokens[p + 3].tok.tag != TokTag::Ident || !word(p + 4, ")"))
-                return false;
-            param = tokens[p + 3].tok.text;
-            p += 4;
-        }
+        int64_t p = java_main_header(h, param);
+        if (p < 0) return false;
         if (!word(p + 1, "{") || !eol(p + 1)) return false;
         auto body_end = matching(p + 1);
         if (!body_end) return false;

@@ -435,6 +435,7 @@ public:
     OptStmt local_pub(ast::Pos pos);
     OptStmt binding();
     OptStmt mut_binding();
+    bool empty_typed_collection();
     OptStmt tuple_binding(bool first_mut);
     OptStmt foreign_binding();
     bool js_require();
@@ -558,6 +559,8 @@ public:
     bool c_function();
     bool go_header_lines(const std::string& text);
     bool main_class();
+    bool java_main();
+    int64_t java_main_header(int64_t h, std::string& param) const;
     bool foreign_stmt();
     bool pass_line_deletable() const;
     bool switch_keeps_meaning() const;

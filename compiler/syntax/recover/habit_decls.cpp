@@ -175,8 +175,12 @@ bool Parser::variant_block(int64_t k) const {
         // Rust's `Num(value int),`, whose comma joins the next line: the
         // enum's own fix takes the comma.
         if (m < n && tokens[m].tok.tag == TokTag::Sym && tokens[m].tok.text == ",") {
+            int64_t line = tokens[m].pos.line;
             m++;
             lines++;
+            // The last variant's comma joins the line after the block too,
+            // which starts no further in than the header.
+            if (m < n && tokens[m].pos.line > line && tokens[m].pos.col <= tokens[k - 1].pos.col) return true;
             if (m < n && tokens[m].tok.tag != TokTag::Newline) continue;
         }
         if (m >= n || tokens[m].tok.tag != TokTag::Newline) return false;
@@ -296,7 +300,45 @@ bool Parser::foreign_decl(const std::string& text) {
         // `std`, `use os` would look for a module of the program.
         attach("write `use std." + import_path(i + 1) + "`", {fix::span(pos, tok_pos(i + 1), "use std.")});
     } else if (!repl->empty() && (text != "import" || plain_import(i + 1))) {
-        attach(title, {fix::span(pos, tok_end(i).value_or(pos), *repl)});
+        Edits edits{fix::span(pos, tok_end(i).value_or(pos), *repl)};
+        // Python's `def f(x):`: the header's `:` goes in the same round, as
+        // the next round would take it for a `fn` header's.
+        auto sym_at = [&](int64_t k, const char* w) {
+            return k > i && k < eol && tokens[k].tok.tag == TokTag::Sym && tokens[k].tok.text == w;
+        };
+        if (*repl == "fn" && sym_at(eol - 1, ":") && sym_at(eol - 2, ")")) {
+            ast::Pos colon = tokens[eol - 1].pos;
+            edits.push_back(fix::replace(colon, ":", ""));
+        }
+        // Kotlin's, Swift's and TypeScript's `fun f(a: Int): Int`: each
+        // parameter's `:` and the result's go too, which the next rounds
+        // would take one a round; the types stay for their own fixes.
+        if (*repl == "fn" && i + 3 < eol && tokens[i + 1].tok.tag == TokTag::Ident && sym_at(i + 2, "(")) {
+            int64_t depth = 0, k = i + 2, close = -1;
+            Edits colons;
+            for (; k < eol; ++k) {
+                if (sym_at(k, "(") || sym_at(k, "[") || sym_at(k, "<") || sym_at(k, "{")) ++depth;
+                if (sym_at(k, ")") || sym_at(k, "]") || sym_at(k, ">") || sym_at(k, "}")) {
+                    if (--depth == 0) {
+                        close = k;
+                        break;
+                    }
+                }
+                // A parameter's name, then its colon, right after `(` or `,`.
+                if (depth == 1 && sym_at(k, ":") && tokens[k - 1].tok.tag == TokTag::Ident &&
+                    (sym_at(k - 2, "(") || sym_at(k - 2, ",")) && k + 1 < eol && tokens[k + 1].pos.line == tokens[k].pos.line)
+                    colons.push_back(fix::span(tokens[k].pos, tokens[k + 1].pos, " "));
+            }
+            bool result = close > 0 && sym_at(close + 1, ":") && close + 2 < eol && tokens[close + 2].tok.tag == TokTag::Ident;
+            if (result) colons.push_back(fix::span(tokens[close + 1].pos, tokens[close + 2].pos, " "));
+            // A type in angle brackets has a fix of its own that the check
+            // weighs with the header's: left for its round.
+            bool angled = false;
+            for (int64_t j = i; j < eol; ++j) angled = angled || sym_at(j, "<");
+            if (close > 0 && !angled && !(sym_at(close + 1, ":") && !result))
+                edits.insert(edits.end(), colons.begin(), colons.end());
+        }
+        attach(title, std::move(edits));
     }
     std::string nt = tok_tag(next);
     if ((*repl == "-" || *repl == "pub") && (nt == "kw" || nt == "id")) {

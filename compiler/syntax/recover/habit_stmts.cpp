@@ -139,8 +139,9 @@ bool Parser::foreign_stmt() {
             takes = true;
         }
     }
-    // Kotlin's `when {` and `when (x) {`: a chain of tests, or a match.
-    if (braced && peek().text == "when") {
+    // Kotlin's `when {` and `when (x) {`: a chain of tests, or a match; the
+    // same laid out as a block here, `when` alone over its indented arms.
+    if ((braced || (t == TokTag::Newline && tag_of(2) == TokTag::Indent)) && peek().text == "when") {
         ast::Pos pos = here();
         add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `when`",
                   "a `when` with no subject is an `if`/`elif`/`else` chain, each condition on its own line with its "

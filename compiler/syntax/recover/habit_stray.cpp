@@ -6,6 +6,7 @@
 #include <cctype>
 #include <set>
 #include "host/text.hpp"
+#include "syntax/parse/render.hpp"
 #include "syntax/recover/habits.hpp"
 #include "syntax/parse/parser.hpp"
 
@@ -1538,14 +1539,30 @@ std::optional<std::pair<std::string, Edits>> Parser::go_collection_edits() {
         const char* zero = nullptr;
         for (auto [t, z] : zeros)
             if (ty == t) zero = z;
-        if (zero && sym(after, ",") && after + 2 < n && sym(after + 2, ")") &&
-            (tokens[after + 1].tok.tag == TokTag::Int || tokens[after + 1].tok.tag == TokTag::Ident)) {
-            auto end = tok_end(after + 2);
+        // The length runs to the `)` that closes `make(`, on this line; a
+        // second `,` (Go's capacity) keeps the fix away.
+        int64_t shut = -1;
+        if (zero && sym(after, ",")) {
+            int64_t depth = 0;
+            for (int64_t k = after + 1; k < n && !line_end(tokens[k]); ++k) {
+                if (sym(k, "(") || sym(k, "[") || sym(k, "{")) ++depth;
+                if ((sym(k, ")") || sym(k, "]") || sym(k, "}")) && depth-- == 0) {
+                    shut = sym(k, ")") && k > after + 1 ? k : -1;
+                    break;
+                }
+                if (sym(k, ",") && depth == 0) break;
+            }
+        }
+        if (shut >= 0) {
+            auto end = tok_end(shut);
             if (!end) return std::nullopt;
-            std::string len = tokens[after + 1].tok.tag == TokTag::Int ? std::to_string(tokens[after + 1].tok.i())
-                                                                        : tokens[after + 1].tok.text.str();
+            bool single = shut == after + 2;
+            std::string len = render(std::vector<Token>(tokens.begin() + after + 1, tokens.begin() + shut));
+            // `0..n + 1` is `0..(n + 1)`: `..` binds loosest, but the
+            // bracket says so to a reader.
+            if (!single) len = "(" + len + ")";
             std::string list = std::string("[") + zero + " for _ in 0.." + len + "]";
-            i = after + 3;
+            i = shut + 1;
             return std::pair<std::string, Edits>{"write `" + list + "`", {fix::span(pos, *end, list)}};
         }
         if (!sym(after, ")")) return std::nullopt;
