@@ -31,11 +31,22 @@ struct VrFact {
     int64_t w = -1;
 };
 
+// The region facts of one value that has many, by their blocks' places in
+// the dominator tree: the blocks' subtrees nest or are apart, so those
+// holding a use form a chain found from the last one to start before it.
+struct FactTree {
+    Ids pre, end, up;        // per fact block in pre-order: subtree, enclosing one (-1 at the top)
+    std::vector<Ids> facts;  // per fact block: its facts' places in the value's list
+};
+
 struct VrState {
     std::vector<VRange> r;
     std::vector<bool> has;
     const Doms* doms = nullptr;
     std::vector<std::vector<VrFact>> facts;          // region facts per value
+    std::vector<int64_t> tree_of;                    // per value: its FactTree, -1 for none
+    std::vector<FactTree> trees;
+    mutable Ids held;                                // vr_at's facts that hold, reused
     std::vector<std::vector<std::vector<VrFact>>> edge;  // per block, per target
     bool chars = false;
     std::vector<bool> nn_data;  // data of a list whose elements are never negative
@@ -107,11 +118,59 @@ VRange vr_refine(const VrState& s, const VRange& r, const VrFact& f) {
     return {lo, hi};
 }
 
+// A value tested by many branches (the tag of a long `match`) would cost a
+// look at every fact at each use: past this many they go in a FactTree.
+constexpr size_t VR_FACT_TREE = 16;
+
+void fact_trees(VrState& s) {
+    const Doms& d = *s.doms;
+    s.tree_of.assign(s.facts.size(), -1);
+    for (size_t v = 0; v < s.facts.size(); ++v) {
+        const std::vector<VrFact>& fs = s.facts[v];
+        if (fs.size() <= VR_FACT_TREE) continue;
+        Ids at;  // the facts by their blocks' pre-order numbers, then their own order
+        for (size_t k = 0; k < fs.size(); ++k)
+            if (d.pre_of[fs[k].blk] >= 0) at.push_back(int64_t(k));
+        std::stable_sort(at.begin(), at.end(),
+                         [&](int64_t x, int64_t y) { return d.pre_of[fs[x].blk] < d.pre_of[fs[y].blk]; });
+        FactTree t;
+        Ids open;
+        for (int64_t k : at) {
+            int64_t blk = fs[k].blk;
+            if (!t.pre.empty() && t.pre.back() == d.pre_of[blk]) {
+                t.facts.back().push_back(k);
+                continue;
+            }
+            while (!open.empty() && t.end[open.back()] < d.pre_of[blk]) open.pop_back();
+            t.up.push_back(open.empty() ? -1 : open.back());
+            t.pre.push_back(d.pre_of[blk]);
+            t.end.push_back(d.sub_end[blk]);
+            t.facts.push_back({k});
+            open.push_back(int64_t(t.pre.size()) - 1);
+        }
+        s.tree_of[v] = int64_t(s.trees.size());
+        s.trees.push_back(std::move(t));
+    }
+}
+
 VRange vr_at(const VrState& s, int64_t v, int64_t b) {
     if (v < 0 || !s.has[v]) return vr_top();
     VRange r = s.r[v];
-    for (const VrFact& f : s.facts[v])
-        if (s.doms->has(b, f.blk)) r = vr_refine(s, r, f);
+    const std::vector<VrFact>& fs = s.facts[v];
+    int64_t p = s.doms->pre_of[b];
+    if (fs.size() <= VR_FACT_TREE || p < 0 || s.tree_of[v] < 0) {
+        for (const VrFact& f : fs)
+            if (s.doms->has(b, f.blk)) r = vr_refine(s, r, f);
+        return r;
+    }
+    // The same facts in the same order as the look at each one takes.
+    const FactTree& t = s.trees[s.tree_of[v]];
+    int64_t j = int64_t(std::upper_bound(t.pre.begin(), t.pre.end(), p) - t.pre.begin()) - 1;
+    while (j >= 0 && t.end[j] < p) j = t.up[j];
+    s.held.clear();
+    for (; j >= 0; j = t.up[j]) s.held.insert(s.held.end(), t.facts[j].begin(), t.facts[j].end());
+    std::sort(s.held.begin(), s.held.end());
+    for (int64_t k : s.held) r = vr_refine(s, r, fs[k]);
     return r;
 }
 
@@ -513,6 +572,7 @@ struct Settled {
         t = tables_of(g, s);
         s.tables = &t;
         branch_facts(g, t, s);
+        fact_trees(s);
         order = rpo(g);
         reached.assign(g.blocks.size(), false);
         ok = settle(g, t, order, reached, s);
