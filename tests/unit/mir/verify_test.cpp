@@ -14,6 +14,19 @@ Func read(const std::string& text) {
     return f.ok() ? *f : Func{};
 }
 
+// Blocks that jump to the given targets, or return where they have none.
+Func graph(const std::vector<Ids>& succ) {
+    Func f;
+    for (const Ids& ts : succ) {
+        Block b;
+        b.term.kind = ts.empty() ? TermKind::Return : TermKind::Jump;
+        b.term.targets = ts;
+        b.term.args.assign(ts.size(), Ids{});
+        f.blocks.push_back(b);
+    }
+    return f;
+}
+
 }  // namespace
 
 // Each case is a small function with one fault and the problems it gives.
@@ -212,15 +225,7 @@ TEST(MirDoms, Shapes) {
         {"self loop on entry", {{0, 1}, {}}, {0, 0}, {0, 1}, {1, 1}},
     };
     for (const Case& c : cases) {
-        Func f;
-        for (const Ids& ts : c.succ) {
-            Block b;
-            b.term.kind = ts.empty() ? TermKind::Return : TermKind::Jump;
-            b.term.targets = ts;
-            b.term.args.assign(ts.size(), Ids{});
-            f.blocks.push_back(b);
-        }
-        Doms d = dominators(f);
+        Doms d = dominators(graph(c.succ));
         EXPECT_EQ(d.idom_of, c.idom) << c.what;
         EXPECT_EQ(d.pre_of, c.pre_of) << c.what;
         EXPECT_EQ(d.sub_end, c.sub_end) << c.what;
@@ -243,14 +248,7 @@ TEST(MirDoms, AgreeWithTheDefinition) {
             size_t k = next(4);
             for (size_t e = 0; e < k; ++e) succ[b].push_back(int64_t(b + 1 < nb && next(3) ? b + 1 + next(nb - b - 1) : next(nb)));
         }
-        Func f;
-        for (const Ids& ts : succ) {
-            Block b;
-            b.term.kind = ts.empty() ? TermKind::Return : TermKind::Jump;
-            b.term.targets = ts;
-            b.term.args.assign(ts.size(), Ids{});
-            f.blocks.push_back(b);
-        }
+        Func f = graph(succ);
         // dom[b][d]: d dominates b; the entry only itself, the rest all to start.
         std::vector<std::vector<char>> dom(nb, std::vector<char>(nb, 1));
         std::vector<char> reached(nb, 0);
@@ -334,14 +332,7 @@ TEST(MirLoops, Shapes) {
         {"nested", {{1}, {2, 5}, {3}, {2, 4}, {1}, {}}, {2, 1}, {{2, 3}, {1, 2, 3, 4}}, {1, 0}},
     };
     auto func = [](const std::vector<Ids>& succ, TermKind first) {
-        Func f;
-        for (const Ids& ts : succ) {
-            Block b;
-            b.term.kind = ts.empty() ? TermKind::Return : TermKind::Jump;
-            b.term.targets = ts;
-            b.term.args.assign(ts.size(), Ids{});
-            f.blocks.push_back(b);
-        }
+        Func f = graph(succ);
         if (!f.blocks[0].term.targets.empty()) f.blocks[0].term.kind = first;
         return f;
     };
