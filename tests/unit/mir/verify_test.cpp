@@ -281,7 +281,8 @@ TEST(MirDoms, AgreeWithTheDefinition) {
                 continue;
             }
             for (size_t x = 0; x < nb; ++x) {
-                if (reached[x]) EXPECT_EQ(d.has(int64_t(b), int64_t(x)), bool(dom[b][x])) << "round " << round << " b" << b << " by b" << x;
+                if (!reached[x]) continue;
+                EXPECT_EQ(d.has(int64_t(b), int64_t(x)), bool(dom[b][x])) << "round " << round << " b" << b << " by b" << x;
             }
             if (b == 0) continue;
             // The immediate one: a strict dominator that every other strict one dominates.
@@ -289,7 +290,8 @@ TEST(MirDoms, AgreeWithTheDefinition) {
             ASSERT_GE(i, 0);
             EXPECT_TRUE(dom[b][size_t(i)] && size_t(i) != b) << "round " << round << " b" << b;
             for (size_t x = 0; x < nb; ++x) {
-                if (dom[b][x] && x != b) EXPECT_TRUE(dom[size_t(i)][x]) << "round " << round << " b" << b;
+                if (!dom[b][x] || x == b) continue;
+                EXPECT_TRUE(dom[size_t(i)][x]) << "round " << round << " b" << b;
             }
         }
     }
