@@ -6,7 +6,7 @@
 # compiler's peak memory, zyl/Go, and the growth from one size to the next.
 # Aims: growth near linear (4x the lines, about 4x the time) and each size
 # within Go's time.
-# Usage: bench/build_scale.sh [--tables] [ZYL_EXE] [ROUNDS] [SIZES...]
+# Usage: bench/build_scale.sh [--tables|--loops|--match|--nest] [ZYL_EXE] [ROUNDS] [SIZES...]
 # (SIZES in functions of 11 lines, default 900 4500 18000). With --tables
 # the program is instead one main holding three tables written out in the
 # source, as test vectors or a lookup table are: a list of SIZE records, a
