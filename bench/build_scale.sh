@@ -6,7 +6,7 @@
 # compiler's peak memory, zyl/Go, and the growth from one size to the next.
 # Aims: growth near linear (4x the lines, about 4x the time) and each size
 # within Go's time.
-# Usage: bench/build_scale.sh [--tables] [ZYL_EXE] [ROUNDS] [SIZES...]
+# Usage: bench/build_scale.sh [--tables|--loops|--match|--nest] [ZYL_EXE] [ROUNDS] [SIZES...]
 # (SIZES in functions of 11 lines, default 900 4500 18000). With --tables
 # the program is instead one main holding three tables written out in the
 # source, as test vectors or a lookup table are: a list of SIZE records, a
@@ -16,7 +16,12 @@
 # first's, so a before and after on a busy machine meet the same load;
 # old/new is its time over the first's. With --loops the program is one
 # main of SIZE loops over a list, each with a branch, as a long test or
-# script main is (default 250 1000 4000 loops; Go and C twins).
+# script main is (default 250 1000 4000 loops; Go and C twins). With --match
+# it is an enum of SIZE variants, every other one with a payload, and one
+# match over it (default 1000 4000 16000 variants; Go and C twins, a switch
+# over a tag). With --nest it is SIZE local functions each declared in the
+# one before, each reading a local of the one around it (default 50 200 800
+# deep; Go twin of nested function literals, no C).
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SHAPE=functions
@@ -25,6 +30,12 @@ if [ "${1:-}" = --tables ]; then
   shift
 elif [ "${1:-}" = --loops ]; then
   SHAPE=loops
+  shift
+elif [ "${1:-}" = --match ]; then
+  SHAPE=match
+  shift
+elif [ "${1:-}" = --nest ]; then
+  SHAPE=nest
   shift
 fi
 EXE="${1:-$ROOT/.native/zyl}"
@@ -35,6 +46,8 @@ if [ ${#sizes[@]} -eq 0 ]; then
   case $SHAPE in
     tables) sizes=(5000 20000 80000) ;;
     loops) sizes=(250 1000 4000) ;;
+    match) sizes=(1000 4000 16000) ;;
+    nest) sizes=(50 200 800) ;;
     *) sizes=(900 4500 18000) ;;
   esac
 fi
@@ -104,6 +117,37 @@ if shape == "loops":
     z += ["    print(t)", ""]
     g += ["\tfmt.Println(t)", "}", ""]
     c += ["    printf(\"%lld\\n\", (long long)t);", "    return 0;", "}", ""]
+if shape == "match":
+    z = ["enum E"] + [f"    V{i}(a int)" if i % 2 else f"    V{i}" for i in range(n)] + ["", "fn f(e E) int", "    match e"]
+    z += [f"        V{i}(a) => a + {i}" if i % 2 else f"        V{i} => {i}" for i in range(n)]
+    z += ["", "fn main()", f"    print(f(E.V0) + f(E.V1(3)) + f(E.V{n - 1}(5)))", ""]
+    g = ["package main", "", 'import "fmt"', "", "type E struct{ tag, a int }", "", "func f(e E) int {", "\tswitch e.tag {"]
+    c = ["#include <stdio.h>", "#include <stdint.h>", "", "typedef struct { int64_t tag, a; } E;", "",
+         "static int64_t f(E e) {", "    switch (e.tag) {"]
+    for i in range(n):
+        g += [f"\tcase {i}:", f"\t\treturn e.a + {i}" if i % 2 else f"\t\treturn {i}"]
+        c.append(f"    case {i}: return e.a + {i};" if i % 2 else f"    case {i}: return {i};")
+    g += ["\t}", "\treturn -1", "}", "", "func main() {", f"\tfmt.Println(f(E{{0, 0}}) + f(E{{1, 3}}) + f(E{{{n - 1}, 5}}))", "}", ""]
+    c += ["    }", "    return -1;", "}", "", "int main(void) {",
+          f"    printf(\"%lld\\n\", (long long)(f((E){{0, 0}}) + f((E){{1, 3}}) + f((E){{{n - 1}, 5}})));", "    return 0;", "}", ""]
+if shape == "nest":
+    z = ["fn main()", "    x0 := 1"]
+    g = ["package main", "", 'import "fmt"', "", "func main() {", "\tx0 := 1"]
+    for i in range(n):
+        ind = "    " * (i + 1)
+        z += [f"{ind}fn g{i}(y{i} int) int", f"{ind}    x{i + 1} := y{i} + x{i} % 7"]
+        gi = "\t" * (i + 1)
+        g += [f"{gi}var g{i} func(int) int", f"{gi}g{i} = func(y{i} int) int {{", f"{gi}\tx{i + 1} := y{i} + x{i}%7"]
+    z.append("    " * (n + 1) + f"x{n}")
+    g.append("\t" * (n + 1) + f"return x{n}")
+    for i in reversed(range(n)):
+        g.append("\t" * (i + 1) + "}")
+        if i:
+            z.append("    " * (i + 1) + f"g{i}(x{i})")
+            g.append("\t" * (i + 1) + f"return g{i}(x{i})")
+    z += ["    print(g0(1))", ""]
+    g += ["\tfmt.Println(g0(1))", "}", ""]
+    c = []
 open(f"{d}/p.zyl", "w").write("\n".join(z))
 open(f"{d}/p.go", "w").write("\n".join(g))
 if c:
@@ -113,7 +157,7 @@ PY
 
 OLD="${ZYL_OLD:-}"
 CC_EXE="$(command -v gcc || true)"
-[ $SHAPE = tables ] && CC_EXE=""
+[ $SHAPE = tables ] || [ $SHAPE = nest ] && CC_EXE=""
 
 # the TIME of one run of a command, in seconds
 took() {
@@ -134,6 +178,8 @@ cold_c() { "$CC_EXE" -O0 -o "$1/pc" "$1/p.c"; }
 unit=lines
 [ $SHAPE = tables ] && unit=rows
 [ $SHAPE = loops ] && unit=loops
+[ $SHAPE = match ] && unit=variants
+[ $SHAPE = nest ] && unit=depth
 head="$(printf "%8s %10s %10s %10s %8s %8s" $unit zyl_s zyl_MB go_s zyl/go growth)"
 [ -n "$CC_EXE" ] && head+="$(printf " %10s" gcc_O0_s)"
 [ -n "$OLD" ] && head+="$(printf " %10s %8s" old_s old/new)"

@@ -14,6 +14,19 @@ Func read(const std::string& text) {
     return f.ok() ? *f : Func{};
 }
 
+// Blocks that jump to the given targets, or return where they have none.
+Func graph(const std::vector<Ids>& succ) {
+    Func f;
+    for (const Ids& ts : succ) {
+        Block b;
+        b.term.kind = ts.empty() ? TermKind::Return : TermKind::Jump;
+        b.term.targets = ts;
+        b.term.args.assign(ts.size(), Ids{});
+        f.blocks.push_back(b);
+    }
+    return f;
+}
+
 }  // namespace
 
 // Each case is a small function with one fault and the problems it gives.
@@ -212,18 +225,75 @@ TEST(MirDoms, Shapes) {
         {"self loop on entry", {{0, 1}, {}}, {0, 0}, {0, 1}, {1, 1}},
     };
     for (const Case& c : cases) {
-        Func f;
-        for (const Ids& ts : c.succ) {
-            Block b;
-            b.term.kind = ts.empty() ? TermKind::Return : TermKind::Jump;
-            b.term.targets = ts;
-            b.term.args.assign(ts.size(), Ids{});
-            f.blocks.push_back(b);
-        }
-        Doms d = dominators(f);
+        Doms d = dominators(graph(c.succ));
         EXPECT_EQ(d.idom_of, c.idom) << c.what;
         EXPECT_EQ(d.pre_of, c.pre_of) << c.what;
         EXPECT_EQ(d.sub_end, c.sub_end) << c.what;
+    }
+}
+
+// Against dominators by their definition (the blocks on every path from the
+// entry), on seeded graphs with joins of many branches, back edges, self
+// loops, repeated edges and unreachable blocks.
+TEST(MirDoms, AgreeWithTheDefinition) {
+    uint64_t seed = 88;
+    auto next = [&](uint64_t m) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (seed >> 33) % m;
+    };
+    for (int round = 0; round < 300; ++round) {
+        size_t nb = 2 + next(round < 200 ? 12 : 60);
+        std::vector<Ids> succ(nb);
+        for (size_t b = 0; b < nb; ++b) {
+            size_t k = next(4);
+            for (size_t e = 0; e < k; ++e) succ[b].push_back(int64_t(b + 1 < nb && next(3) ? b + 1 + next(nb - b - 1) : next(nb)));
+        }
+        Func f = graph(succ);
+        // dom[b][d]: d dominates b; the entry only itself, the rest all to start.
+        std::vector<std::vector<char>> dom(nb, std::vector<char>(nb, 1));
+        std::vector<char> reached(nb, 0);
+        reached[0] = 1;
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (size_t b = 0; b < nb; ++b)
+                for (int64_t t : succ[b])
+                    if (reached[b] && !reached[t]) reached[t] = 1, grew = true;
+        }
+        dom[0].assign(nb, 0);
+        dom[0][0] = 1;
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (size_t b = 1; b < nb; ++b) {
+                if (!reached[b]) continue;
+                std::vector<char> in(nb, 1);
+                for (size_t p = 0; p < nb; ++p)
+                    for (int64_t t : succ[p])
+                        if (size_t(t) == b && reached[p])
+                            for (size_t d = 0; d < nb; ++d) in[d] = in[d] && dom[p][d];
+                in[b] = 1;
+                if (in != dom[b]) dom[b] = in, changed = true;
+            }
+        }
+        Doms d = dominators(f);
+        for (size_t b = 0; b < nb; ++b) {
+            if (!reached[b]) {
+                EXPECT_EQ(d.idom_of[b], -1) << "round " << round << " b" << b;
+                continue;
+            }
+            for (size_t x = 0; x < nb; ++x) {
+                if (!reached[x]) continue;
+                EXPECT_EQ(d.has(int64_t(b), int64_t(x)), bool(dom[b][x])) << "round " << round << " b" << b << " by b" << x;
+            }
+            if (b == 0) continue;
+            // The immediate one: a strict dominator that every other strict one dominates.
+            int64_t i = d.idom_of[b];
+            ASSERT_GE(i, 0);
+            EXPECT_TRUE(dom[b][size_t(i)] && size_t(i) != b) << "round " << round << " b" << b;
+            for (size_t x = 0; x < nb; ++x) {
+                if (!dom[b][x] || x == b) continue;
+                EXPECT_TRUE(dom[size_t(i)][x]) << "round " << round << " b" << b;
+            }
+        }
     }
 }
 
@@ -264,14 +334,7 @@ TEST(MirLoops, Shapes) {
         {"nested", {{1}, {2, 5}, {3}, {2, 4}, {1}, {}}, {2, 1}, {{2, 3}, {1, 2, 3, 4}}, {1, 0}},
     };
     auto func = [](const std::vector<Ids>& succ, TermKind first) {
-        Func f;
-        for (const Ids& ts : succ) {
-            Block b;
-            b.term.kind = ts.empty() ? TermKind::Return : TermKind::Jump;
-            b.term.targets = ts;
-            b.term.args.assign(ts.size(), Ids{});
-            f.blocks.push_back(b);
-        }
+        Func f = graph(succ);
         if (!f.blocks[0].term.targets.empty()) f.blocks[0].term.kind = first;
         return f;
     };

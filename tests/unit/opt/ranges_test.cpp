@@ -210,6 +210,51 @@ TEST(Ranges, BranchFacts) {
     EXPECT_EQ(def(f, 8).imm, 0);
 }
 
+// A ladder of x > i tests 20 deep, each step's other edge to an arm: x has
+// 40 facts, past those looked at one by one. An arm holds its own edge's
+// fact and every step above it, the ladder's foot all of them.
+TEST(Ranges, ManyFactsOfOneValue) {
+    const int n = 20;
+    auto v = [](int k) { return "v" + std::to_string(k); };
+    auto c = [&](int i) { return v(10 + i); };
+    std::string t = "fn f(v0 int) int\n  b0(v0 int):\n    v1 int = const 63\n    v2 int = band v0, v1\n";
+    int next = 100;
+    std::vector<std::pair<int, int>> ones, zeros;  // compares decided, by their values
+    for (int i = 0; i < n; ++i) {
+        if (i) t += "  b" + std::to_string(2 * i) + ":\n";
+        t += "    " + c(i) + " int = const " + std::to_string(i) + "\n";
+        t += "    " + v(next) + " bool = gt v2, " + c(i) + "\n";
+        t += "    branch " + v(next) + ", b" + std::to_string(2 * i + 2) + "(), b" + std::to_string(2 * i + 1) + "()\n";
+        ++next;
+        t += "  b" + std::to_string(2 * i + 1) + ":\n";
+        t += "    " + v(next) + " bool = le v2, " + c(i) + "\n";
+        ones.push_back({next++, i});
+        if (i) {
+            t += "    " + v(next) + " bool = gt v2, " + c(i - 1) + "\n";
+            ones.push_back({next++, i});
+        }
+        t += "    return v2\n";
+    }
+    t += "  b" + std::to_string(2 * n) + ":\n";
+    t += "    " + v(next) + " bool = gt v2, " + c(n - 1) + "\n";
+    ones.push_back({next++, n});
+    t += "    " + v(next) + " bool = lt v2, " + c(n - 1) + "\n";
+    zeros.push_back({next++, n});
+    t += "    " + v(next) + " bool = lt v2, " + c(n - 2) + "\n";
+    zeros.push_back({next++, n});
+    t += "    return v2\n";
+    Func f = read(t);
+    ranges(f);
+    for (auto [k, i] : ones) {
+        EXPECT_EQ(def(f, k).opcode, Opcode::Const) << "v" << k << " at step " << i;
+        EXPECT_EQ(def(f, k).imm, 1) << "v" << k << " at step " << i;
+    }
+    for (auto [k, i] : zeros) {
+        EXPECT_EQ(def(f, k).opcode, Opcode::Const) << "v" << k << " at step " << i;
+        EXPECT_EQ(def(f, k).imm, 0) << "v" << k << " at step " << i;
+    }
+}
+
 // A chain of blocks, each passing its parameter to the block before it:
 // one round of the marking clears one more, so 40 blocks need 40 rounds.
 Func backward_chain(int64_t n) {

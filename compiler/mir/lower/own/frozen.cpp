@@ -129,11 +129,6 @@ void scan_stmt(FieldScan& sc, const ast::Stmt& s, int64_t depth) {
             break;
         }
         case K::With: member_names(sc, *std::get<ast::Stmt::With>(s.v).mutex, 0); break;
-        case K::LocalFn: {
-            const auto& d = *std::get<ast::Stmt::LocalFn>(s.v).decl;
-            if (d.body) scan_body(sc, *d.body, depth);
-            break;
-        }
         case K::Unsafe:
         case K::Select: sc.all = true; return;
         default: break;

@@ -31,11 +31,33 @@ struct VrFact {
     int64_t w = -1;
 };
 
+// The region facts of one value that has many, by their blocks' places in
+// the dominator tree: the blocks' subtrees nest or are apart, so those
+// holding a use form a chain found from the last one to start before it.
+struct FactTree {
+    Ids pre, end, up;        // per fact block in pre-order: subtree, enclosing one (-1 at the top)
+    std::vector<Ids> facts;  // per fact block: its facts' places in the value's list
+    // Every block's facts come after those of the blocks above it in the
+    // list: the list's order is then the order down the chain, and each
+    // block's answer is its own facts applied to the one above it, kept
+    // until a range they read changes.
+    bool in_order = true;
+    Ids sub_hi;                       // one past the last fact block below each one
+    mutable std::vector<char> ok;     // whether memo holds
+    mutable std::vector<VRange> memo;
+};
+
 struct VrState {
     std::vector<VRange> r;
     std::vector<bool> has;
     const Doms* doms = nullptr;
     std::vector<std::vector<VrFact>> facts;          // region facts per value
+    std::vector<int64_t> tree_of;                    // per value: its FactTree, -1 for none
+    std::vector<FactTree> trees;
+    // Per value: the (tree, fact block) answers its range feeds, the block
+    // -1 for all of the tree's (the tree's own value).
+    std::vector<std::vector<std::pair<int64_t, int64_t>>> feeds;
+    mutable Ids held;                                // vr_at's facts that hold, reused
     std::vector<std::vector<std::vector<VrFact>>> edge;  // per block, per target
     bool chars = false;
     std::vector<bool> nn_data;  // data of a list whose elements are never negative
@@ -107,12 +129,108 @@ VRange vr_refine(const VrState& s, const VRange& r, const VrFact& f) {
     return {lo, hi};
 }
 
+// A value tested by many branches (the tag of a long `match`) would cost a
+// look at every fact at each use: past this many they go in a FactTree.
+constexpr size_t VR_FACT_TREE = 16;
+
+void fact_trees(VrState& s) {
+    const Doms& d = *s.doms;
+    s.tree_of.assign(s.facts.size(), -1);
+    s.feeds.assign(s.facts.size(), {});
+    for (size_t v = 0; v < s.facts.size(); ++v) {
+        const std::vector<VrFact>& fs = s.facts[v];
+        if (fs.size() <= VR_FACT_TREE) continue;
+        Ids at;  // the facts by their blocks' pre-order numbers, then their own order
+        for (size_t k = 0; k < fs.size(); ++k)
+            if (d.pre_of[fs[k].blk] >= 0) at.push_back(int64_t(k));
+        std::stable_sort(at.begin(), at.end(),
+                         [&](int64_t x, int64_t y) { return d.pre_of[fs[x].blk] < d.pre_of[fs[y].blk]; });
+        FactTree t;
+        Ids open;
+        for (int64_t k : at) {
+            int64_t blk = fs[k].blk;
+            if (!t.pre.empty() && t.pre.back() == d.pre_of[blk]) {
+                t.facts.back().push_back(k);
+                continue;
+            }
+            while (!open.empty() && t.end[open.back()] < d.pre_of[blk]) open.pop_back();
+            t.up.push_back(open.empty() ? -1 : open.back());
+            t.pre.push_back(d.pre_of[blk]);
+            t.end.push_back(d.sub_end[blk]);
+            t.facts.push_back({k});
+            open.push_back(int64_t(t.pre.size()) - 1);
+        }
+        size_t nt = t.pre.size();
+        Ids last(nt, -1);  // the greatest place on the chain down to each block
+        for (size_t x = 0; x < nt; ++x) {
+            int64_t above = t.up[x] < 0 ? -1 : last[size_t(t.up[x])];
+            t.in_order = t.in_order && t.facts[x].front() > above;
+            last[x] = std::max(above, t.facts[x].back());
+        }
+        int64_t id = int64_t(s.trees.size());
+        if (t.in_order) {
+            t.sub_hi.assign(nt, int64_t(nt));
+            t.ok.assign(nt, 0);
+            t.memo.assign(nt, vr_top());
+            Ids open;
+            for (size_t x = 0; x < nt; ++x) {
+                while (!open.empty() && t.end[size_t(open.back())] < t.pre[x]) {
+                    t.sub_hi[size_t(open.back())] = int64_t(x);
+                    open.pop_back();
+                }
+                open.push_back(int64_t(x));
+                for (int64_t k : t.facts[x]) s.feeds[size_t(fs[size_t(k)].w)].push_back({id, int64_t(x)});
+            }
+            s.feeds[v].push_back({id, -1});
+        }
+        s.tree_of[v] = id;
+        s.trees.push_back(std::move(t));
+    }
+}
+
 VRange vr_at(const VrState& s, int64_t v, int64_t b) {
     if (v < 0 || !s.has[v]) return vr_top();
     VRange r = s.r[v];
-    for (const VrFact& f : s.facts[v])
-        if (s.doms->has(b, f.blk)) r = vr_refine(s, r, f);
+    const std::vector<VrFact>& fs = s.facts[v];
+    int64_t p = s.doms->pre_of[b];
+    if (fs.size() <= VR_FACT_TREE || p < 0 || s.tree_of[v] < 0) {
+        for (const VrFact& f : fs)
+            if (s.doms->has(b, f.blk)) r = vr_refine(s, r, f);
+        return r;
+    }
+    // The facts the look at each one takes, the ones above first.
+    const FactTree& t = s.trees[s.tree_of[v]];
+    int64_t j = int64_t(std::upper_bound(t.pre.begin(), t.pre.end(), p) - t.pre.begin()) - 1;
+    while (j >= 0 && t.end[j] < p) j = t.up[j];
+    s.held.clear();
+    if (t.in_order) {
+        if (j < 0) return r;
+        for (int64_t x = j; x >= 0 && !t.ok[x]; x = t.up[x]) s.held.push_back(x);
+        for (auto x = s.held.rbegin(); x != s.held.rend(); ++x) {
+            VRange a = t.up[*x] < 0 ? r : t.memo[t.up[*x]];
+            for (int64_t k : t.facts[*x]) a = vr_refine(s, a, fs[k]);
+            t.memo[*x] = a;
+            t.ok[*x] = 1;
+        }
+        return t.memo[j];
+    }
+    for (; j >= 0; j = t.up[j]) s.held.insert(s.held.end(), t.facts[j].begin(), t.facts[j].end());
+    std::sort(s.held.begin(), s.held.end());
+    for (int64_t k : s.held) r = vr_refine(s, r, fs[k]);
     return r;
+}
+
+// Every change of a range goes here: the answers it fed are dropped.
+void vr_set(VrState& s, int64_t v, const VRange& r) {
+    bool same = s.has[v] && vr_same(s.r[v], r);
+    s.r[v] = r;
+    s.has[v] = true;
+    if (same || s.feeds.empty()) return;
+    for (auto [id, x] : s.feeds[v]) {
+        const FactTree& t = s.trees[id];
+        if (x < 0) std::fill(t.ok.begin(), t.ok.end(), 0);
+        else std::fill(t.ok.begin() + x, t.ok.begin() + t.sub_hi[x], 0);
+    }
 }
 
 VRange vr_on_edge(const VrState& s, int64_t v, int64_t p, int64_t e) {
@@ -381,8 +499,7 @@ bool join_params(const Func& g, const Tables& t, const std::vector<bool>& reache
         }
         if (!join) continue;
         if (!s.has[prm]) {
-            s.r[prm] = *join;
-            s.has[prm] = true;
+            vr_set(s, prm, *join);
             changed = true;
             continue;
         }
@@ -394,7 +511,7 @@ bool join_params(const Func& g, const Tables& t, const std::vector<bool>& reache
             if (nr.lo != old.lo) nr.lo = VR_MIN;
             if (nr.hi != old.hi) nr.hi = VR_MAX;
         }
-        s.r[prm] = nr;
+        vr_set(s, prm, nr);
         changed = true;
     }
     return changed;
@@ -407,10 +524,10 @@ bool settle(const Func& g, const Tables& t, const Ids& order, std::vector<bool>&
     int64_t limit = std::min(8 + (VR_WIDEN + 3) * nparams, VR_ROUNDS);
     Ids grew(g.vals.size(), 0);
     reached[0] = true;
-    for (int64_t p : g.blocks[0].params) s.has[p] = true;
+    for (int64_t p : g.blocks[0].params) vr_set(s, p, s.r[p]);
     // What the calls pass; an edge back into the entry would pass more.
     for (size_t j = 0; t.preds[0] == 0 && j < g.nonneg_params.size() && j < g.params.size(); ++j)
-        if (g.nonneg_params[j]) s.r[size_t(g.params[j])] = {0, VR_MAX};
+        if (g.nonneg_params[j]) vr_set(s, g.params[j], {0, VR_MAX});
     int64_t rounds = 0;
     bool changed = true;
     while (changed) {
@@ -431,8 +548,7 @@ bool settle(const Func& g, const Tables& t, const Ids& order, std::vector<bool>&
                 if (i.dst < 0) continue;
                 VRange r = vr_eval(s, g, i, b);
                 if (!s.has[i.dst] || !vr_same(r, s.r[i.dst])) {
-                    s.r[i.dst] = r;
-                    s.has[i.dst] = true;
+                    vr_set(s, i.dst, r);
                     changed = true;
                 }
             }
@@ -513,6 +629,7 @@ struct Settled {
         t = tables_of(g, s);
         s.tables = &t;
         branch_facts(g, t, s);
+        fact_trees(s);
         order = rpo(g);
         reached.assign(g.blocks.size(), false);
         ok = settle(g, t, order, reached, s);
