@@ -273,6 +273,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         return lower_vocab(*this, *r, name, args, npos);
     if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_vocab(*this, *r, name, args, npos);
     if (auto key = builtin_method(*this, t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
+    if (name == "set")
+        if (auto v = json_set_owned(*this, recv, *r, args)) return *v;
     if (auto key = json_method(*this, t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
     if (t.tag == TyTag::List && (name == "sort" || name == "sorted") && !args.empty())
         return lower_sorted(*this, *r, name, args, npos);

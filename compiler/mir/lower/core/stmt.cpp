@@ -276,6 +276,7 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
             continue;
         }
         note_let_rest(*this, body, i, s);
+        note_json_owner(*this, body, i);
         note_take_rest(*this, body, i);
         if (fork_stmt(*this, body, i)) continue;
         stmt_hooks_before(*this, s);
@@ -434,6 +435,7 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
         note_owned_let(*this, key, s.mutable_, v->ty);
         note_let_move(*this, s.name, s.value, *v);
     }
+    json_owner_declared(*this, s, key);
     uniq_declared(*this, s.name, &s.value);
 }
 

@@ -79,6 +79,11 @@ struct OwnState {
     // the binding's scope depth and the root's entry.
     std::vector<std::pair<size_t, std::string>> let_pins;
     std::vector<LentFrame> lent_frames;
+    // "function|variable" of `Json.Obj(...)` locals whose `set` calls change
+    // the object where it lies (own/jsonset.cpp), and the binding that the
+    // statement being lowered makes one.
+    OrderedSet json_owned;
+    const void* json_own_let = nullptr;
     std::unordered_map<std::string, Ids> fn_moves;  // per function: noted copies
     // The record literal being lowered as a call's argument that the callee
     // only borrows (its argument list), and which of its fields may share

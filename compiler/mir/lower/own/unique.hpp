@@ -54,6 +54,12 @@ bool self_changed(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr
 // of a local that owns its value, read there for the last time outside any
 // loop, whose storage nothing else holds (ZYL_OPT_OFF=sortedtake).
 bool sorts_in_place(Lower& lw, const ast::Expr& recv);
+// `mut o := Json.Obj([...])` whose every `o.set(k, v)` comes before any
+// use that could hand the object on (own/jsonset.cpp, ZYL_OPT_OFF=jsonset):
+// those calls change the object's members where they lie.
+void note_json_owner(Lower& lw, const std::vector<ast::Stmt>& body, size_t at);
+void json_owner_declared(Lower& lw, const ast::Stmt::Let& s, const std::string& key);
+OptVal json_set_owned(Lower& lw, const ast::Expr& recv, const Val& r, const std::vector<ast::Arg>& args);
 // Whether the closure literal bound by the statement being lowered may hold
 // the local `key`'s storage rather than a copy: nothing can change it.
 // An immutable binding of a field of a call's result nobody names again

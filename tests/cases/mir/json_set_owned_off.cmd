@@ -1,0 +1,1 @@
+mir ../run/memory/json_set_owned.zyl "$ZYL_ROOT/compiler/rt/native"

@@ -1,0 +1,1 @@
+run json_set_owned.zyl
