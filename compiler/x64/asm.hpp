@@ -308,6 +308,7 @@ struct Asm {
     void shift_ri(Shift op, Reg r, int64_t n);
     void shlx(Reg dst, Reg src, Reg cnt);
     void sarx(Reg dst, Reg src, Reg cnt);
+    void shrx(Reg dst, Reg src, Reg cnt);
     // dst = src rotated right by n (BMI2, flags untouched); the 32-bit form
     // turns the low half and clears the high one.
     void rorx(Reg dst, Reg src, int64_t n, bool wide);

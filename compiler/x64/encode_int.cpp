@@ -409,6 +409,7 @@ void Asm::shift_ri(Shift op, Reg r, int64_t n) {
 
 void Asm::shlx(Reg dst, Reg src, Reg cnt) { Note note(*this); vex_rr(1, 2, 1, 0xF7, dst, cnt, src); }
 void Asm::sarx(Reg dst, Reg src, Reg cnt) { Note note(*this); vex_rr(2, 2, 1, 0xF7, dst, cnt, src); }
+void Asm::shrx(Reg dst, Reg src, Reg cnt) { Note note(*this); vex_rr(3, 2, 1, 0xF7, dst, cnt, src); }
 
 void Asm::rorx(Reg dst, Reg src, int64_t n, bool wide) {
     Note note(*this);

@@ -33,6 +33,8 @@ std::optional<Flags> flags_of(mir::Opcode op) {
         case mir::Rel::Le: return single(fl ? CC_AE : CC_LE);
         case mir::Rel::Gt: return single(fl ? CC_A : CC_G);
         case mir::Rel::Ge: return single(fl ? CC_AE : CC_GE);
+        case mir::Rel::Ult: return single(CC_B);
+        case mir::Rel::Ule: return single(CC_BE);
     }
     return std::nullopt;
 }
