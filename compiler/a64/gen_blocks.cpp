@@ -20,6 +20,8 @@ int cond_of(mir::Opcode op) {
         case mir::Rel::Le: return fl ? LS : LE;
         case mir::Rel::Gt: return GT;
         case mir::Rel::Ge: return GE;
+        case mir::Rel::Ult: return LO;
+        case mir::Rel::Ule: return LS;
     }
     return -1;
 }
@@ -30,6 +32,10 @@ int swap_cond(int cc) {
         case LE: return GE;
         case GT: return LT;
         case LT: return GT;
+        case LO: return HI;
+        case HI: return LO;
+        case LS: return HS;
+        case HS: return LS;
         default: return cc;
     }
 }

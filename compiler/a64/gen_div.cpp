@@ -153,11 +153,13 @@ void Gen::rotate(const mir::Inst& i) {
 
 void Gen::shift(const mir::Inst& i) {
     bool left = i.opcode == mir::Opcode::Shl;
+    bool zeros = i.opcode == mir::Opcode::Ushr;
+    Shift op = left ? Shift::lsl : zeros ? Shift::lsr : Shift::asr;
     auto k = imm(i.b);
-    if (k && *k >= 0 && *k <= 63) {
+    if (k && ((*k >= 0 && *k <= 63) || zeros)) {
         int xa = gpr(i.a, 16);
         int r = out_gpr(i.dst, S1);
-        a.shift_ri(left ? Shift::lsl : Shift::asr, r, xa, int(*k));
+        a.shift_ri(op, r, xa, int(*k & 63));
         return put_gpr(i.dst, r);
     }
     // A constant count outside 0..63 comes here too, in x17, so a checked
@@ -169,7 +171,7 @@ void Gen::shift(const mir::Inst& i) {
     }
     int xa = gpr(i.a, 16);
     int r = out_gpr(i.dst, S1);
-    a.shift_rr(left ? Shift::lsl : Shift::asr, r, xa, c);
+    a.shift_rr(op, r, xa, c);
     put_gpr(i.dst, r);
 }
 

@@ -20,7 +20,7 @@ void Gen::gen_inst(const mir::Inst& i) {
             a.mvn(r, x);
             return put_gpr(i.dst, r);
         }
-        case Opcode::Shl: case Opcode::Shr: return shift(i);
+        case Opcode::Shl: case Opcode::Shr: case Opcode::Ushr: return shift(i);
         case Opcode::Rotr32: case Opcode::Rotr64: return rotate(i);
         case Opcode::Neg: return negate(i);
         case Opcode::Not: {
@@ -30,6 +30,7 @@ void Gen::gen_inst(const mir::Inst& i) {
             return put_gpr(i.dst, r);
         }
         case Opcode::Eq: case Opcode::Ne: case Opcode::Lt: case Opcode::Le: case Opcode::Gt: case Opcode::Ge:
+        case Opcode::Ult: case Opcode::Ule:
         case Opcode::Feq: case Opcode::Fne: case Opcode::Flt: case Opcode::Fle: case Opcode::Fgt: case Opcode::Fge: {
             int cc = compare(i);
             int r = out_gpr(i.dst, S1);

@@ -131,6 +131,7 @@ int64_t Asm::new_label() {
 }
 
 void Asm::bind(int64_t l) {
+    result_end = -1;
     if (drop_next_jumps && label_ok(l) && jump_at >= 0 && len() == jump_at + jump_len) {
         if (l == jump_label && !fixups.empty() && fixups.back().at == jump_at + 1 && fixups.back().label == l) {
             fixups.pop_back();
@@ -164,6 +165,18 @@ void Asm::bind(int64_t l) {
 void Asm::mark_flags(int64_t start) {
     flag_start = start;
     flag_end = len();
+}
+
+void Asm::mark_result(Alu op, Reg r) {
+    if (op == Alu::cmp) return;
+    result_end = len();
+    result_reg = r;
+    result_logic = op == Alu::and_ || op == Alu::or_ || op == Alu::xor_;
+}
+
+bool Asm::flags_test(Reg r, Cond cc) const {
+    if (result_end != len() || result_reg != r) return false;
+    return result_logic || cc == CC_E || cc == CC_NE || cc == CC_S || cc == CC_NS;
 }
 
 void Asm::rel32_label(int64_t l) {

@@ -100,6 +100,12 @@ struct Asm {
     int64_t window = 0;           // 32, or 0 for no window rule
     int64_t flag_start = -1;      // last instruction marked as setting the flags
     int64_t flag_end = -1;
+    // The register the last instruction wrote with flags of its result, as
+    // `test r, r` sets them: all of them after an and, or or xor (OF and CF
+    // cleared), ZF and SF only after an add or a sub. None past a label.
+    int64_t result_end = -1;
+    Reg result_reg{};
+    bool result_logic = false;
     std::optional<Fault> fault;   // first broken invariant
     // Where the window rule may put its padding other than right before
     // the moved branch. With `pad_early` the nop bytes go to the end of the
@@ -195,6 +201,9 @@ struct Asm {
     int64_t new_label();
     void bind(int64_t l);
     void mark_flags(int64_t start);
+    void mark_result(Alu op, Reg r);
+    // Whether the flags already hold `test r, r`'s for a jump on cc.
+    bool flags_test(Reg r, Cond cc) const;
     void rel32_label(int64_t l);
     void rel8_label(int64_t l, int64_t jump);
     bool marked_short(int64_t jump) const;
@@ -308,6 +317,7 @@ struct Asm {
     void shift_ri(Shift op, Reg r, int64_t n);
     void shlx(Reg dst, Reg src, Reg cnt);
     void sarx(Reg dst, Reg src, Reg cnt);
+    void shrx(Reg dst, Reg src, Reg cnt);
     // dst = src rotated right by n (BMI2, flags untouched); the 32-bit form
     // turns the low half and clears the high one.
     void rorx(Reg dst, Reg src, int64_t n, bool wide);

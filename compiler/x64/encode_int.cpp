@@ -213,6 +213,7 @@ void Asm::alu_rr(Alu op, Reg dst, Reg src) {
     int64_t start = len();
     op_rr(false, 8 * alu_digit(op) + 3, dst, src);
     mark_flags(start);
+    mark_result(op, dst);
 }
 
 void Asm::alu_rm(Alu op, Reg dst, const Mem& m) {
@@ -220,6 +221,7 @@ void Asm::alu_rm(Alu op, Reg dst, const Mem& m) {
     int64_t start = len();
     op_rm(false, 8 * alu_digit(op) + 3, dst, m);
     mark_flags(start);
+    mark_result(op, dst);
 }
 
 void Asm::alu_rr32(Alu op, Reg dst, Reg src) {
@@ -296,6 +298,7 @@ void Asm::alu_ri(Alu op, Reg r, int64_t v) {
     int64_t start = len();
     alu_ri_in(op, r, v);
     mark_flags(start);
+    mark_result(op, r);
 }
 
 void Asm::alu_ri_in(Alu op, Reg r, int64_t v) {
@@ -409,6 +412,7 @@ void Asm::shift_ri(Shift op, Reg r, int64_t n) {
 
 void Asm::shlx(Reg dst, Reg src, Reg cnt) { Note note(*this); vex_rr(1, 2, 1, 0xF7, dst, cnt, src); }
 void Asm::sarx(Reg dst, Reg src, Reg cnt) { Note note(*this); vex_rr(2, 2, 1, 0xF7, dst, cnt, src); }
+void Asm::shrx(Reg dst, Reg src, Reg cnt) { Note note(*this); vex_rr(3, 2, 1, 0xF7, dst, cnt, src); }
 
 void Asm::rorx(Reg dst, Reg src, int64_t n, bool wide) {
     Note note(*this);

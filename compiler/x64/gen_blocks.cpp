@@ -33,6 +33,8 @@ std::optional<Flags> flags_of(mir::Opcode op) {
         case mir::Rel::Le: return single(fl ? CC_AE : CC_LE);
         case mir::Rel::Gt: return single(fl ? CC_A : CC_G);
         case mir::Rel::Ge: return single(fl ? CC_AE : CC_GE);
+        case mir::Rel::Ult: return single(CC_B);
+        case mir::Rel::Ule: return single(CC_BE);
     }
     return std::nullopt;
 }
@@ -306,23 +308,27 @@ Flags Gen::compare(const mir::Inst& i) {
         a.alu_mi(Alu::cmp, slot(loc[y]), *k);
         return single(swap_cc(cc.cc));
     }
+    // Against 0, the flags of the and, or, xor, add or sub that just made
+    // the word may hold the test's already.
+    bool reuse = opts.on("testdrop");
     if (auto k = imm32(y)) {
         Reg r = gpr(x, S0);
-        if (*k == 0) {
-            a.test_rr(r, r);
-        } else {
+        if (*k != 0) {
             a.alu_ri(Alu::cmp, r, *k);
+        } else if (!reuse || !a.flags_test(r, cc.cc)) {
+            a.test_rr(r, r);
         }
         return cc;
     }
     if (auto k = imm32(x)) {
         Reg r = gpr(y, S0);
-        if (*k == 0) {
-            a.test_rr(r, r);
-        } else {
+        Cond swapped = swap_cc(cc.cc);
+        if (*k != 0) {
             a.alu_ri(Alu::cmp, r, *k);
+        } else if (!reuse || !a.flags_test(r, swapped)) {
+            a.test_rr(r, r);
         }
-        return single(swap_cc(cc.cc));
+        return single(swapped);
     }
     if (is_slot(loc.at(y)) && !is_slot(loc.at(x))) {
         a.alu_rm(Alu::cmp, gpr(x, S0), slot(loc[y]));

@@ -17,12 +17,13 @@ void Gen::gen_inst(const mir::Inst& i) {
         case Opcode::Add: case Opcode::Sub: case Opcode::Mul: return arith(i);
         case Opcode::Div: case Opcode::Rem: return divide(i);
         case Opcode::Neg: return negate(i);
-        case Opcode::Shl: case Opcode::Shr: return shift(i);
+        case Opcode::Shl: case Opcode::Shr: case Opcode::Ushr: return shift(i);
         case Opcode::Rotr32: case Opcode::Rotr64: return rotate(i);
         case Opcode::Band: case Opcode::Bor: case Opcode::Bxor: return bitwise(i);
         case Opcode::Bnot: return bit_not(i);
         case Opcode::Not: return logical_not(i);
         case Opcode::Eq: case Opcode::Ne: case Opcode::Lt: case Opcode::Le: case Opcode::Gt: case Opcode::Ge:
+        case Opcode::Ult: case Opcode::Ule:
         case Opcode::Feq: case Opcode::Fne: case Opcode::Flt: case Opcode::Fle: case Opcode::Fgt: case Opcode::Fge:
             return set_flag(i);
         case Opcode::Itof: return int_to_float(i);
@@ -58,9 +59,10 @@ void Gen::gen_inst(const mir::Inst& i) {
 }
 
 void Gen::bit_not(const mir::Inst& i) {
-    a.mov_rr(RAX, gpr(i.a, RAX));
-    a.bit_not(RAX);
-    put_gpr(i.dst, RAX);
+    Reg d = opts.on("notsub") ? out_gpr(i.dst, RAX) : RAX;
+    a.mov_rr(d, gpr(i.a, d));
+    a.bit_not(d);
+    put_gpr(i.dst, d);
 }
 
 void Gen::negate(const mir::Inst& i) {
@@ -584,11 +586,12 @@ void Gen::magic_divide(const mir::Inst& i, int64_t c) {
 
 void Gen::shift(const mir::Inst& i) {
     bool left = i.opcode == mir::Opcode::Shl;
+    bool zeros = i.opcode == mir::Opcode::Ushr;
     auto k = imm(i.b);
-    if (k && *k >= 0 && *k <= 63) {
+    if (k && ((*k >= 0 && *k <= 63) || zeros)) {
         Reg d = out_gpr(i.dst, RAX);
         a.mov_rr(d, gpr(i.a, d));
-        a.shift_ri(left ? Shift::shl : Shift::sar, d, *k);
+        a.shift_ri(left ? Shift::shl : zeros ? Shift::shr : Shift::sar, d, *k & 63);
         return put_gpr(i.dst, d);
     }
     Reg c = gpr(i.b, S0);
@@ -600,6 +603,8 @@ void Gen::shift(const mir::Inst& i) {
     Reg s = gpr(i.a, RAX);
     if (left) {
         a.shlx(d, s, c);
+    } else if (zeros) {
+        a.shrx(d, s, c);
     } else {
         a.sarx(d, s, c);
     }

@@ -28,7 +28,7 @@ enum class Imm : uint8_t { Free, Scale, Bytes };
 enum class Trap : uint8_t { None, May, Checks };
 enum class Pure : uint8_t { Yes, No, Unchecked };
 enum class Share : uint8_t { Yes, No };
-enum class Rel : uint8_t { None, Eq, Ne, Lt, Le, Gt, Ge };
+enum class Rel : uint8_t { None, Eq, Ne, Lt, Le, Gt, Ge, Ult, Ule };
 
 // The largest stack area one "salloc" reserves (the Bytes rule of the imm
 // column): the frame's slots are addressed from the frame pointer with
@@ -81,10 +81,10 @@ constexpr bool commutes(Opcode op) { return op_info(op).alloc & op_alloc::COMMUT
 constexpr bool is_compare(Opcode op) { return op_info(op).cmp != Rel::None; }
 constexpr bool is_shared(Opcode op) { return op_info(op).share == Share::Yes; }
 // The relation a comparison of words (not of floats) tests, signed; None
-// for every other opcode.
+// for every other opcode, the unsigned ones too.
 constexpr Rel int_rel(Opcode op) {
     const OpInfo& r = op_info(op);
-    return r.operands == Want::Float ? Rel::None : r.cmp;
+    return r.operands == Want::Float || r.cmp == Rel::Ult || r.cmp == Rel::Ule ? Rel::None : r.cmp;
 }
 
 }  // namespace zyl::mir

@@ -84,6 +84,10 @@ void known_lengths(Func& f, const OptSwitches& sw);
 void drop_unchanged_writes(Func& f, const OptSwitches& sw);
 // A compare that only its block's branch reads moves to the block's end.
 void compares_last(Func& f);
+// Masked shifts and compares of flipped words as the machine's logical
+// shift and unsigned compare (cleanup/unsigned_words.cpp).
+void logical_shifts(Func& g, const OptSwitches& sw);
+void unsigned_compares(Func& g, const OptSwitches& sw);
 // Rotations written as two shifts and an or (and a mask), one instruction
 // each where the words' ranges make the pattern exact (cleanup/rotate.cpp).
 void rotations(Module& m, const OptSwitches& sw);

@@ -65,6 +65,8 @@ struct Folder {
     // ("shiftfold").
     bool shift_consts = false;
     bool select_consts = false;
+    // -1 - x is ~x, which never overflows ("notsub").
+    bool not_subs = false;
 
     const Inst* def(int64_t v) const;
     std::optional<int64_t> int_of(int64_t v) const;

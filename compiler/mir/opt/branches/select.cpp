@@ -64,6 +64,7 @@ bool ic_speculable(const Func& g, const Func& orig, const std::vector<Def>& defs
         case Opcode::Bnot:
         case Opcode::Rotr32:
         case Opcode::Rotr64:
+        case Opcode::Ushr:
         case Opcode::Not:
         case Opcode::Select:
         case Opcode::Add:

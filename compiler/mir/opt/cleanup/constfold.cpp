@@ -36,6 +36,8 @@ bool holds(Rel r, int64_t a, int64_t b) {
         case Rel::Le: return a <= b;
         case Rel::Gt: return a > b;
         case Rel::Ge: return a >= b;
+        case Rel::Ult: return uint64_t(a) < uint64_t(b);
+        case Rel::Ule: return uint64_t(a) <= uint64_t(b);
         case Rel::None: break;
     }
     return false;
@@ -44,6 +46,9 @@ bool holds(Rel r, int64_t a, int64_t b) {
 std::optional<int64_t> fold_int2(const Inst& i, int64_t a, int64_t b) {
     if (Rel r = int_rel(i.opcode); r != Rel::None) return holds(r, a, b);
     switch (i.opcode) {
+        case Opcode::Ult:
+        case Opcode::Ule: return holds(op_info(i.opcode).cmp, a, b);
+        case Opcode::Ushr: return int64_t(uint64_t(a) >> (b & 63));
         case Opcode::Add:
             if ((b >= 0 && a <= MAX - b) || (b < 0 && a >= MIN - b)) return a + b;
             return std::nullopt;
@@ -238,6 +243,8 @@ std::vector<Inst> Folder::rewrite(Func& g, const Inst& i) {
         } else if (auto x = identities && i.dst >= 0 ? neutral_operand(i, int_of(i.a), int_of(i.b)) : std::nullopt;
                    x && g.vals[size_t(*x)].name() == g.vals[size_t(i.dst)].name()) {
             r = inst(i.dst, Opcode::Copy, {*x});
+        } else if (not_subs && i.opcode == Opcode::Sub && i.dst >= 0 && int_of(i.a) == -1) {
+            r = inst(i.dst, Opcode::Bnot, {i.b});
         } else if (i.opcode == Opcode::Div || i.opcode == Opcode::Rem) {
             // MIN / -1 overflows, so only that division keeps its check.
             auto d = int_of(i.b);
@@ -267,6 +274,7 @@ void fold_in(Func& g, const OptSwitches& sw) {
     fo.identities = sw.on("identity");
     fo.shift_consts = sw.on("shiftfold");
     fo.select_consts = sw.on("selfold");
+    fo.not_subs = sw.on("notsub");
     fo.defs.assign(g.vals.size(), -1);
     for (const Block& b : g.blocks) {
         for (const Inst& i : b.insts) {

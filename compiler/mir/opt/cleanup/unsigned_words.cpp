@@ -16,9 +16,15 @@
 // on the unsigned condition.
 // The products and the outer sum must be unchecked (the words wrap there);
 // the middle sum never passes 2^34, so its checks never fail.
+//
+// Late in the pipeline, once no pass reads a mask's range or a compare as
+// signed: `(x >> c) & (2^(64-c) - 1)` becomes one "ushr" (a logical shift),
+// and `x ^ MIN < y ^ MIN` (either side a constant, flipped in place) one
+// "ult" or "ule", the unsigned compare a branch takes as is.
 #include <algorithm>
 #include <limits>
 
+#include "mir/opt/later.hpp"
 #include "mir/opt/passes.hpp"
 
 namespace zyl::mir {
@@ -200,6 +206,80 @@ void replace_with(Func& g, Prim p, Find find) {
 
 void unsigned_below(Func& g) {
     replace_with(g, Prim::Ltu, [](const Halves& h, const Inst& i) { return h.below(i); });
+}
+
+void logical_shifts(Func& g, const OptSwitches& sw) {
+    Halves h(g);
+    std::vector<std::pair<Inst*, std::pair<int64_t, int64_t>>> found;
+    for (Block& b : g.blocks)
+        for (Inst& i : b.insts) {
+            if (i.opcode != Opcode::Band || i.n != 2 || i.dst < 0 || !h.is_int(i.dst)) continue;
+            for (auto [v, m] : {std::pair{i.a, i.b}, std::pair{i.b, i.a}}) {
+                const Inst* s = h.def(v);
+                const Inst* c = s ? h.def(s->b) : nullptr;
+                const Inst* k = h.def(m);
+                if (!s || s->opcode != Opcode::Shr || s->n != 2 || s->site >= 0 || !c || c->opcode != Opcode::Const ||
+                    c->imm < 1 || c->imm > 63 || !k || k->opcode != Opcode::Const ||
+                    uint64_t(k->imm) != ~uint64_t(0) >> c->imm)
+                    continue;
+                found.push_back({&i, {s->a, s->b}});
+                break;
+            }
+        }
+    if (found.empty()) return;
+    for (auto& [i, xc] : found) *i = inst(i->dst, Opcode::Ushr, {xc.first, xc.second});
+    simplify_fold(g, sw);
+}
+
+void unsigned_compares(Func& g, const OptSwitches& sw) {
+    // Found first, written after: the finder reads the instructions as
+    // they were. A side is a flipped word, or a constant (flipped here).
+    struct Side {
+        int64_t v = -1;
+        std::optional<int64_t> k;
+    };
+    struct Found {
+        size_t b, at;
+        Side p, q;
+        Opcode op;
+    };
+    Halves h(g);
+    std::vector<Found> found;
+    for (size_t b = 0; b < g.blocks.size(); ++b)
+        for (size_t at = 0; at < g.blocks[b].insts.size(); ++at) {
+            const Inst& i = g.blocks[b].insts[at];
+            bool gt = i.opcode == Opcode::Gt || i.opcode == Opcode::Ge;
+            if ((!gt && i.opcode != Opcode::Lt && i.opcode != Opcode::Le) || i.n != 2) continue;
+            auto side = [&](int64_t v) -> std::optional<Side> {
+                if (auto f = h.flipped(v); f && h.is_int(*f)) return Side{*f, std::nullopt};
+                const Inst* d = h.def(v);
+                if (d && d->opcode == Opcode::Const) return Side{-1, d->imm ^ SIGN};
+                return std::nullopt;
+            };
+            auto p = side(i.a), q = side(i.b);
+            if (!p || !q || (p->k && q->k)) continue;
+            if (gt) std::swap(p, q);
+            bool below = i.opcode == Opcode::Lt || i.opcode == Opcode::Gt;
+            found.push_back({b, at, *p, *q, below ? Opcode::Ult : Opcode::Ule});
+        }
+    if (found.empty()) return;
+    // From the last, so that the places of the earlier ones hold.
+    for (auto f = found.rbegin(); f != found.rend(); ++f) {
+        auto& insts = g.blocks[f->b].insts;
+        int64_t dst = insts[f->at].dst;
+        std::vector<Inst> made;
+        auto value = [&](const Side& s) {
+            if (!s.k) return s.v;
+            int64_t v = int64_t(g.vals.size());
+            g.vals.push_back(Ty::Int());
+            made.push_back(konst(v, *s.k));
+            return v;
+        };
+        int64_t p = value(f->p), q = value(f->q);
+        insts[f->at] = inst(dst, f->op, {p, q});
+        insts.insert(insts.begin() + int64_t(f->at), made.begin(), made.end());
+    }
+    simplify_fold(g, sw);
 }
 
 void wide_products(Func& g) {

@@ -221,6 +221,7 @@ bool writes_nothing(const Inst& i) {
         case Opcode::Shr:
         case Opcode::Rotr32:
         case Opcode::Rotr64:
+        case Opcode::Ushr:
         case Opcode::Lt:
         case Opcode::Le:
         case Opcode::Gt:

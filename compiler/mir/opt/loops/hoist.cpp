@@ -266,6 +266,7 @@ bool liftable(const Func& g, const Inst& i, bool addrs) {
         case Opcode::Bnot:
         case Opcode::Rotr32:
         case Opcode::Rotr64:
+        case Opcode::Ushr:
         case Opcode::Itof:
         case Opcode::Fadd:
         case Opcode::Fsub:

@@ -1,0 +1,1 @@
+mir --passes ushr,ucmp logical_shifts.mir
