@@ -126,6 +126,8 @@ const char* const BAKED_GC_FLOOR_BIND = "true # BAKED_GC_FLOOR_BIND";
 const char* const BAKED_GC_SMALL = "true # BAKED_GC_SMALL";
 const char* const BAKED_GC_TINY = "true # BAKED_GC_TINY";
 const char* const BAKED_GC_POOL_ROOM = "true # BAKED_GC_POOL_ROOM";
+const char* const BAKED_GC_POOL_SHARE = "true # BAKED_GC_POOL_SHARE";
+const char* const BAKED_GC_POOL_PACE = "true # BAKED_GC_POOL_PACE";
 const char* const BAKED_GC_PACE_SMALL = "true # BAKED_GC_PACE_SMALL";
 // That bound for a small heap that doubled but held at its last collection.
 const char* const BAKED_GC_PACE_HELD = "true # BAKED_GC_PACE_HELD";
@@ -422,6 +424,7 @@ const char* const BAKED_GC_LIST_RUNS = "true # BAKED_GC_LIST_RUNS";
 // A marker giving the oldest entries of its own stack to markers waiting.
 const char* const BAKED_GC_SHARE = "true # BAKED_GC_SHARE";
 const char* const BAKED_GC_PAR_LOW = "true # BAKED_GC_PAR_LOW";
+const char* const BAKED_GC_PAR_LIVE = "true # BAKED_GC_PAR_LIVE";
 const char* const BAKED_PRIVATE_LOOK = "true # BAKED_PRIVATE_LOOK";
 // A function's own lists and maps freed to the thread's slots once the pool runs.
 const char* const BAKED_THREAD_FREE = "true # BAKED_THREAD_FREE";
@@ -514,6 +517,7 @@ const char* const BAKED_KEY_BUMP = "true # BAKED_KEY_BUMP";
 // the count toward the next collection.
 const char* const BAKED_FREE_CREDIT = "true # BAKED_FREE_CREDIT";
 const char* const BAKED_FREE_RUNS = "true # BAKED_FREE_RUNS";
+const char* const BAKED_REFILL_PIECE = "true # BAKED_REFILL_PIECE";
 // A text of one ASCII character is a shared one made at start-up.
 const char* const BAKED_CHAR_TEXTS = "true # BAKED_CHAR_TEXTS";
 // A text key of 1 to 16 bytes hashes with one 128-bit product of its words.
@@ -823,6 +827,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gcsmall")) texts.back() = text::replace_all(texts.back(), BAKED_GC_SMALL, "false");
         if (settings.off("gctiny")) texts.back() = text::replace_all(texts.back(), BAKED_GC_TINY, "false");
         if (settings.off("gcpoolroom")) texts.back() = text::replace_all(texts.back(), BAKED_GC_POOL_ROOM, "false");
+        if (settings.off("gcpoolshare")) texts.back() = text::replace_all(texts.back(), BAKED_GC_POOL_SHARE, "false");
+        if (settings.off("gcpoolpace")) texts.back() = text::replace_all(texts.back(), BAKED_GC_POOL_PACE, "false");
         if (settings.off("narrowchar")) texts.back() = text::replace_all(texts.back(), BAKED_NARROW_CHAR, "false");
         if (settings.off("sortfree")) texts.back() = text::replace_all(texts.back(), BAKED_SORT_FREE, "false");
         if (settings.off("linesized")) texts.back() = text::replace_all(texts.back(), BAKED_LINES_SIZED, "false");
@@ -922,6 +928,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gclistruns")) texts.back() = text::replace_all(texts.back(), BAKED_GC_LIST_RUNS, "false");
         if (settings.off("gcshare")) texts.back() = text::replace_all(texts.back(), BAKED_GC_SHARE, "false");
         if (settings.off("gcparlow")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PAR_LOW, "false");
+        if (settings.off("gcparlive")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PAR_LIVE, "false");
         if (settings.off("privatelook")) texts.back() = text::replace_all(texts.back(), BAKED_PRIVATE_LOOK, "false");
         if (settings.off("threadfree")) texts.back() = text::replace_all(texts.back(), BAKED_THREAD_FREE, "false");
         if (settings.off("eightclass")) texts.back() = text::replace_all(texts.back(), BAKED_EIGHT_CLASSES, "false");
@@ -965,6 +972,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("allocpoll")) texts.back() = text::replace_all(texts.back(), BAKED_ALLOC_POLL, "-1");
         if (settings.off("freecredit")) texts.back() = text::replace_all(texts.back(), BAKED_FREE_CREDIT, "false");
         if (settings.off("freeruns")) texts.back() = text::replace_all(texts.back(), BAKED_FREE_RUNS, "false");
+        if (settings.off("refillpiece")) texts.back() = text::replace_all(texts.back(), BAKED_REFILL_PIECE, "false");
         if (settings.off("shorthash")) texts.back() = text::replace_all(texts.back(), BAKED_SHORT_HASH, "false");
         if (settings.off("plainkeys")) texts.back() = text::replace_all(texts.back(), BAKED_PLAIN_KEYS, "false");
         if (settings.off("flatkeys")) texts.back() = text::replace_all(texts.back(), BAKED_FLAT_KEYS, "false");

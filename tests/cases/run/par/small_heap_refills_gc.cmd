@@ -1,0 +1,1 @@
+run small_heap_refills.zyl
