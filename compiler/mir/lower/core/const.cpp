@@ -7,10 +7,12 @@
 #include "ast/walk.hpp"
 #include "host/text.hpp"
 #include "mir/lower/core/consts.hpp"
+#include "mir/lower/core/rules.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/system/ffi.hpp"
+#include "mir/lower/system/oscalls.hpp"
 
 namespace zyl::mir {
 
@@ -42,6 +44,8 @@ void names_in(const ast::Expr& e, std::vector<std::string>& out, bool calls) {
         [&](const ast::Stmt& t) { stmt_names_in(t, out, calls); });
 }
 
+std::string ready_key(const std::string& key) { return "ready:" + key; }
+
 }  // namespace
 
 std::vector<std::string> const_names_in(const ast::Expr& e) {
@@ -65,12 +69,27 @@ int64_t global_addr(Lower& lw, int64_t slot) {
     return lw.emit(prim_inst(Prim::Global, {k}), Ty::Int());
 }
 
-OptVal const_global_value(Lower& lw, const std::string& key) {
+OptVal const_global_value(Lower& lw, const std::string& key, const ast::Pos& pos) {
     const GlobalSlot* g = lw.globals.find(key);
     if (!g || g->slot < 0) return std::nullopt;
     GlobalSlot s = *g;
+    if (const GlobalSlot* r = lw.globals.find(ready_key(key))) {
+        int64_t ready = load(lw, global_addr(lw, r->slot), 0, Ty::Int());
+        std::string name = key.substr(key.rfind('.') == std::string::npos ? 0 : key.rfind('.') + 1);
+        trap_unless(lw, lw.op(Opcode::Ne, {ready, lw.konst(0, Ty::Int())}, Ty::Bool()), rules::code(Rule::mod_const_3),
+                    pos, "the value of `" + name + "` depends on itself: it was read while it was being computed");
+    }
     int64_t addr = global_addr(lw, s.slot);
     return Val{load(lw, addr, 0, s.ty), s.ty};
+}
+
+void make_ready_words(Lower& lw) {
+    for (const auto& key : lw.consts_cyclic.keys()) new_global(lw, ready_key(key), Ty::Int());
+}
+
+void mark_ready(Lower& lw, const std::string& key) {
+    if (const GlobalSlot* r = lw.globals.find(ready_key(key)))
+        store(lw, global_addr(lw, r->slot), 0, lw.konst(1, Ty::Int()));
 }
 
 void switch_file(Lower& lw, int64_t k) {
@@ -84,6 +103,9 @@ void switch_file(Lower& lw, int64_t k) {
 }
 
 void const_order(Lower& lw, int64_t k, std::vector<int64_t>& marks, std::vector<int64_t>& order) {
+    // Met again while its value's reads are followed: a function the value
+    // calls reads it (a cycle of names alone is refused by check).
+    if (marks[k] == 1) lw.consts_cyclic.add(lw.global_consts[k].first);
     if (marks[k] != 0) return;
     marks[k] = 1;
     int64_t f = lw.const_files.get_or(lw.global_consts[k].first, 0);
@@ -128,6 +150,7 @@ void gen_const_init(Lower& lw) {
     std::vector<int64_t> marks(lw.global_consts.size(), 0), order;
     for (size_t k = 0; k < lw.global_consts.size(); k++)
         const_order(lw, (int64_t)k, marks, order);
+    make_ready_words(lw);
     if (lw.auto_par.count("<const-image>")) {
         image_consts(lw, order);
         return;
@@ -146,6 +169,7 @@ void gen_const_init(Lower& lw) {
         }
         int64_t slot = new_global(lw, key, v->ty);
         store(lw, global_addr(lw, slot), 0, v->id);
+        mark_ready(lw, key);
     }
     lw.ct_const.clear();
     lw.ct_key.clear();
