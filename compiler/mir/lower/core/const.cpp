@@ -2,6 +2,8 @@
 // expression is computed once by "init.consts", in dependency order, and
 // stored in a word of the globals area; `main` calls "init.enums" and
 // "init.consts" before anything else.
+#include <algorithm>
+#include <map>
 #include <set>
 
 #include "ast/walk.hpp"
@@ -102,54 +104,87 @@ void switch_file(Lower& lw, int64_t k) {
     }
 }
 
-void const_order(Lower& lw, int64_t k, std::vector<int64_t>& marks, std::vector<int64_t>& order) {
-    // Met again while its value's reads are followed: a function the value
-    // calls reads it (a cycle of names alone is refused by check).
-    if (marks[k] == 1) lw.consts_cyclic.add(lw.global_consts[k].first);
-    if (marks[k] != 0) return;
-    marks[k] = 1;
-    int64_t f = lw.const_files.get_or(lw.global_consts[k].first, 0);
-    // The names the value reads, each with the file it is read in; a call of
-    // one of the program's functions reads what that function's body reads
-    // (no local takes a constant's name), so a constant whose value calls a
-    // function that reads a later constant is computed after that one.
-    std::vector<std::pair<std::string, int64_t>> names;
-    std::vector<std::string> first;
-    names_in(lw.global_consts[k].second.value, first, true);
-    for (const auto& n : first) names.push_back({n, f});
-    std::set<std::string> followed;
-    for (size_t q = 0; q < names.size(); ++q) {
-        auto [n, nf] = names[q];
-        std::string pfx = nf >= 0 && nf < (int64_t)lw.file_prefix.size() ? lw.file_prefix[nf] : "";
-        // A dotted name is a module's constant (or a field of one) when its
-        // head is a module the file imports.
-        std::string full = pfx + n;
-        if (size_t dot = n.find('.'); dot != std::string::npos && nf >= 0 && nf < (int64_t)lw.file_aliases.size()) {
-            const std::string* mod = lw.file_aliases[size_t(nf)].find(n.substr(0, dot));
-            if (!mod) continue;
-            full = *mod + n.substr(dot);
-        }
-        if (const ast::FnDecl* fn = lw.fn_decl.find(full); fn && fn->body && followed.insert(full).second) {
-            int64_t ff = lw.fn_file.get_or(full, nf);
-            std::vector<std::string> read;
-            for (const ast::Stmt& st : *fn->body) stmt_names_in(st, read, true);
-            for (const auto& r : read) names.push_back({r, ff});
-        }
-        for (size_t j = 0; j < lw.global_consts.size(); j++) {
-            const std::string& g = lw.global_consts[j].first;
-            if (full == g || (n.find('.') != std::string::npos && text::starts_with(full, g + ".")))
-                const_order(lw, (int64_t)j, marks, order);
-        }
+namespace {
+
+// The start-up order of the constants: each after the constants its value
+// reads, directly or through the program's functions it calls.
+struct ConstOrder {
+    Lower& lw;
+    std::vector<int64_t> marks, order;
+    // The names a function's body reads, walked once for every constant
+    // that calls it.
+    std::map<std::string, std::vector<std::string>> reads;
+    std::map<std::string, int64_t> index;
+
+    explicit ConstOrder(Lower& l) : lw(l), marks(l.global_consts.size(), 0) {
+        for (size_t j = 0; j < lw.global_consts.size(); j++) index.emplace(lw.global_consts[j].first, (int64_t)j);
     }
-    marks[k] = 2;
-    order.push_back(k);
-}
+
+    const std::vector<std::string>& body_reads(const std::string& key, const ast::FnDecl& fn) {
+        auto [it, fresh] = reads.try_emplace(key);
+        if (fresh)
+            for (const ast::Stmt& st : *fn.body) stmt_names_in(st, it->second, true);
+        return it->second;
+    }
+
+    // The constants a name read as `full` is: the one of that key, and for a
+    // dotted name each constant whose key heads it (a field of one).
+    std::vector<int64_t> consts_named(const std::string& full, bool dotted) const {
+        std::vector<int64_t> out;
+        if (auto it = index.find(full); it != index.end()) out.push_back(it->second);
+        if (dotted)
+            for (size_t p = full.find('.'); p != std::string::npos; p = full.find('.', p + 1))
+                if (auto it = index.find(full.substr(0, p)); it != index.end()) out.push_back(it->second);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    void visit(int64_t k) {
+        // Met again while its value's reads are followed: a function the
+        // value calls reads it (a cycle of names alone is refused by check).
+        if (marks[k] == 1) lw.consts_cyclic.add(lw.global_consts[k].first);
+        if (marks[k] != 0) return;
+        marks[k] = 1;
+        int64_t f = lw.const_files.get_or(lw.global_consts[k].first, 0);
+        // The names the value reads, each with the file it is read in; a call
+        // of one of the program's functions reads what that function's body
+        // reads (no local takes a constant's name), so a constant whose value
+        // calls a function that reads a later constant is computed after it.
+        std::vector<std::pair<std::string, int64_t>> names;
+        std::vector<std::string> first;
+        names_in(lw.global_consts[k].second.value, first, true);
+        for (const auto& n : first) names.push_back({n, f});
+        std::set<std::string> followed;
+        for (size_t q = 0; q < names.size(); ++q) {
+            auto [n, nf] = names[q];
+            std::string pfx = nf >= 0 && nf < (int64_t)lw.file_prefix.size() ? lw.file_prefix[nf] : "";
+            // A dotted name is a module's constant (or a field of one) when
+            // its head is a module the file imports.
+            std::string full = pfx + n;
+            bool dotted = n.find('.') != std::string::npos;
+            if (size_t dot = n.find('.'); dotted && nf >= 0 && nf < (int64_t)lw.file_aliases.size()) {
+                const std::string* mod = lw.file_aliases[size_t(nf)].find(n.substr(0, dot));
+                if (!mod) continue;
+                full = *mod + n.substr(dot);
+            }
+            if (const ast::FnDecl* fn = lw.fn_decl.find(full); fn && fn->body && followed.insert(full).second) {
+                int64_t ff = lw.fn_file.get_or(full, nf);
+                for (const auto& r : body_reads(full, *fn)) names.push_back({r, ff});
+            }
+            for (int64_t j : consts_named(full, dotted)) visit(j);
+        }
+        marks[k] = 2;
+        order.push_back(k);
+    }
+};
+
+}  // namespace
 
 void gen_const_init(Lower& lw) {
     if (lw.global_consts.empty()) return;
-    std::vector<int64_t> marks(lw.global_consts.size(), 0), order;
-    for (size_t k = 0; k < lw.global_consts.size(); k++)
-        const_order(lw, (int64_t)k, marks, order);
+    ConstOrder walk(lw);
+    for (size_t k = 0; k < lw.global_consts.size(); k++) walk.visit((int64_t)k);
+    const std::vector<int64_t>& order = walk.order;
     make_ready_words(lw);
     if (lw.auto_par.count("<const-image>")) {
         image_consts(lw, order);

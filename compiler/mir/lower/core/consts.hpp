@@ -15,7 +15,6 @@ OptVal const_global_value(Lower& lw, const std::string& key, const ast::Pos& pos
 void make_ready_words(Lower& lw);
 void mark_ready(Lower& lw, const std::string& key);
 void switch_file(Lower& lw, int64_t k);
-void const_order(Lower& lw, int64_t k, std::vector<int64_t>& marks, std::vector<int64_t>& order);
 
 // The constant image (core/image.cpp).
 std::string image_shape(const Lower& lw, const Ty& t);
