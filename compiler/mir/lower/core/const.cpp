@@ -22,7 +22,8 @@ namespace {
 
 // Every name the value reads, in holes of its texts and branches too: a
 // constant is computed after the ones it reads. With `calls`, also the
-// `m.f` of each call of a name's method (a module's function).
+// `m.f` of each call of a name's method (a module's function), and for
+// each method call `#` and the method's name.
 void names_in(const ast::Expr& e, std::vector<std::string>& out, bool calls);
 
 void stmt_names_in(const ast::Stmt& s, std::vector<std::string>& out, bool calls) {
@@ -36,8 +37,11 @@ void names_in(const ast::Expr& e, std::vector<std::string>& out, bool calls) {
         out.push_back(std::get<ast::Expr::Name>(e.v).name);
         return;
     }
-    if (const auto* m = std::get_if<ast::Expr::Method>(&e.v); calls && m && m->recv->kind() == ast::Expr::Kind::Name)
-        out.push_back(std::get<ast::Expr::Name>(m->recv->v).name + "." + m->name);
+    if (const auto* m = std::get_if<ast::Expr::Method>(&e.v); calls && m) {
+        if (m->recv->kind() == ast::Expr::Kind::Name)
+            out.push_back(std::get<ast::Expr::Name>(m->recv->v).name + "." + m->name);
+        out.push_back("#" + m->name);
+    }
     // `geo.ORIGIN.x`: a constant of a module, through the module's name.
     if (e.kind() == ast::Expr::Kind::Member)
         if (auto p = path_of(e); p && p->find('.') != std::string::npos) out.push_back(*p);
@@ -107,7 +111,10 @@ void switch_file(Lower& lw, int64_t k) {
 namespace {
 
 // The start-up order of the constants: each after the constants its value
-// reads, directly or through the program's functions it calls.
+// reads, directly or through the program's functions it calls. A method
+// call is followed into every method of its name (the receiver's type is
+// not known here): what those read is ordered first only where that makes
+// no cycle, else it may be read early and has a ready word.
 struct ConstOrder {
     Lower& lw;
     std::vector<int64_t> marks, order;
@@ -115,9 +122,17 @@ struct ConstOrder {
     // that calls it.
     std::map<std::string, std::vector<std::string>> reads;
     std::map<std::string, int64_t> index;
+    std::map<std::string, std::vector<std::string>> methods;  // a method's name -> its functions
+    // Per constant, the constants it reads in the order met, and those it
+    // may read through a method call.
+    std::vector<std::vector<int64_t>> hard, soft;
 
-    explicit ConstOrder(Lower& l) : lw(l), marks(l.global_consts.size(), 0) {
+    explicit ConstOrder(Lower& l)
+        : lw(l), marks(l.global_consts.size(), 0), hard(l.global_consts.size()), soft(l.global_consts.size()) {
         for (size_t j = 0; j < lw.global_consts.size(); j++) index.emplace(lw.global_consts[j].first, (int64_t)j);
+        for (const auto& [key, fn] : lw.fn_decl.entries())
+            if (fn.owner && fn.body) methods[fn.name].push_back(key);
+        for (size_t k = 0; k < lw.global_consts.size(); k++) edges((int64_t)k);
     }
 
     const std::vector<std::string>& body_reads(const std::string& key, const ast::FnDecl& fn) {
@@ -139,24 +154,38 @@ struct ConstOrder {
         return out;
     }
 
-    void visit(int64_t k) {
-        // Met again while its value's reads are followed: a function the
-        // value calls reads it (a cycle of names alone is refused by check).
-        if (marks[k] == 1) lw.consts_cyclic.add(lw.global_consts[k].first);
-        if (marks[k] != 0) return;
-        marks[k] = 1;
-        int64_t f = lw.const_files.get_or(lw.global_consts[k].first, 0);
-        // The names the value reads, each with the file it is read in; a call
-        // of one of the program's functions reads what that function's body
-        // reads (no local takes a constant's name), so a constant whose value
-        // calls a function that reads a later constant is computed after it.
-        std::vector<std::pair<std::string, int64_t>> names;
+    // The names the value reads, each with the file it is read in and
+    // whether it is read only through a method call; a call of one of the
+    // program's functions reads what that function's body reads (no local
+    // takes a constant's name).
+    void edges(int64_t k) {
+        struct Read {
+            std::string name;
+            int64_t file;
+            bool soft;
+        };
+        std::vector<Read> names;
         std::vector<std::string> first;
+        int64_t f = lw.const_files.get_or(lw.global_consts[k].first, 0);
         names_in(lw.global_consts[k].second.value, first, true);
-        for (const auto& n : first) names.push_back({n, f});
-        std::set<std::string> followed;
+        for (const auto& n : first) names.push_back({n, f, false});
+        std::map<std::string, bool> followed;  // a function -> whether followed only through a method call
+        auto follow = [&](const std::string& key, int64_t file, bool through_method) {
+            const ast::FnDecl* fn = lw.fn_decl.find(key);
+            if (!fn || !fn->body) return;
+            auto [it, fresh] = followed.try_emplace(key, through_method);
+            if (!fresh && (through_method || !it->second)) return;
+            it->second = through_method;
+            int64_t ff = lw.fn_file.get_or(key, file);
+            for (const auto& r : body_reads(key, *fn)) names.push_back({r, ff, through_method});
+        };
         for (size_t q = 0; q < names.size(); ++q) {
-            auto [n, nf] = names[q];
+            auto [n, nf, through_method] = names[q];
+            if (n[0] == '#') {
+                if (auto it = methods.find(n.substr(1)); it != methods.end())
+                    for (const auto& key : it->second) follow(key, nf, true);
+                continue;
+            }
             std::string pfx = nf >= 0 && nf < (int64_t)lw.file_prefix.size() ? lw.file_prefix[nf] : "";
             // A dotted name is a module's constant (or a field of one) when
             // its head is a module the file imports.
@@ -167,12 +196,46 @@ struct ConstOrder {
                 if (!mod) continue;
                 full = *mod + n.substr(dot);
             }
-            if (const ast::FnDecl* fn = lw.fn_decl.find(full); fn && fn->body && followed.insert(full).second) {
-                int64_t ff = lw.fn_file.get_or(full, nf);
-                for (const auto& r : body_reads(full, *fn)) names.push_back({r, ff});
-            }
-            for (int64_t j : consts_named(full, dotted)) visit(j);
+            follow(full, nf, through_method);
+            for (int64_t j : consts_named(full, dotted)) (through_method ? soft : hard)[k].push_back(j);
         }
+    }
+
+    // Whether `to` is reached from `from` by the edges kept.
+    bool reaches(int64_t from, int64_t to) const {
+        std::vector<char> seen(hard.size(), 0);
+        std::vector<int64_t> work{from};
+        while (!work.empty()) {
+            int64_t x = work.back();
+            work.pop_back();
+            if (x == to) return true;
+            if (seen[x]) continue;
+            seen[x] = 1;
+            for (int64_t y : hard[x]) work.push_back(y);
+        }
+        return false;
+    }
+
+    // A read through a method call is ordered first where that makes no
+    // cycle; else it may come before the value is stored.
+    void keep_soft() {
+        for (size_t k = 0; k < soft.size(); k++)
+            for (int64_t j : soft[k]) {
+                if (std::find(hard[k].begin(), hard[k].end(), j) != hard[k].end()) continue;
+                if ((int64_t)k != j && !reaches(j, (int64_t)k))
+                    hard[k].push_back(j);
+                else
+                    lw.consts_cyclic.add(lw.global_consts[j].first);
+            }
+    }
+
+    void visit(int64_t k) {
+        // Met again while its value's reads are followed: a function the
+        // value calls reads it (a cycle of names alone is refused by check).
+        if (marks[k] == 1) lw.consts_cyclic.add(lw.global_consts[k].first);
+        if (marks[k] != 0) return;
+        marks[k] = 1;
+        for (int64_t j : hard[k]) visit(j);
         marks[k] = 2;
         order.push_back(k);
     }
@@ -183,6 +246,7 @@ struct ConstOrder {
 void gen_const_init(Lower& lw) {
     if (lw.global_consts.empty()) return;
     ConstOrder walk(lw);
+    walk.keep_soft();
     for (size_t k = 0; k < lw.global_consts.size(); k++) walk.visit((int64_t)k);
     const std::vector<int64_t>& order = walk.order;
     make_ready_words(lw);
