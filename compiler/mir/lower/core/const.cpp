@@ -23,8 +23,27 @@ namespace {
 // Every name the value reads, in holes of its texts and branches too: a
 // constant is computed after the ones it reads. With `calls`, also the
 // `m.f` of each call of a name's method (a module's function), and for
-// each method call `#` and the method's name.
+// each method call, operator and text hole `#` and the name of the method
+// it may call.
 void names_in(const ast::Expr& e, std::vector<std::string>& out, bool calls);
+
+// The method a binary operator calls on a type that gives its own.
+const char* op_method_of(ast::BinOp op) {
+    switch (op) {
+        case ast::BinOp::Add: return "add";
+        case ast::BinOp::Sub: return "sub";
+        case ast::BinOp::Mul: return "mul";
+        case ast::BinOp::Div: return "div";
+        case ast::BinOp::Rem: return "rem";
+        case ast::BinOp::Eq:
+        case ast::BinOp::Ne: return "eq";
+        case ast::BinOp::Lt:
+        case ast::BinOp::Le:
+        case ast::BinOp::Gt:
+        case ast::BinOp::Ge: return "cmp";
+        default: return nullptr;
+    }
+}
 
 void stmt_names_in(const ast::Stmt& s, std::vector<std::string>& out, bool calls) {
     ast::for_each_child(
@@ -41,6 +60,16 @@ void names_in(const ast::Expr& e, std::vector<std::string>& out, bool calls) {
         if (m->recv->kind() == ast::Expr::Kind::Name)
             out.push_back(std::get<ast::Expr::Name>(m->recv->v).name + "." + m->name);
         out.push_back("#" + m->name);
+    }
+    // An operator or a hole may call a type's own method.
+    if (calls) {
+        if (const auto* b = std::get_if<ast::Expr::Binary>(&e.v)) {
+            if (const char* m = op_method_of(b->op)) out.push_back(std::string("#") + m);
+        } else if (const auto* u = std::get_if<ast::Expr::Unary>(&e.v); u && u->op == ast::UnOp::Neg) {
+            out.push_back("#neg");
+        } else if (e.kind() == ast::Expr::Kind::Interp) {
+            out.push_back("#to_str");
+        }
     }
     // `geo.ORIGIN.x`: a constant of a module, through the module's name.
     if (e.kind() == ast::Expr::Kind::Member)
