@@ -45,6 +45,16 @@ const char* op_method_of(ast::BinOp op) {
     }
 }
 
+bool compares_elements(const std::string& m) {
+    static const char* const names[] = {"sort",  "sorted",    "min",        "max",   "binary_search", "contains",
+                                        "index_of", "count",   "counts",     "remove", "dedup",         "union",
+                                        "intersect", "difference", "group_by", "to_set", "get",         "insert",
+                                        "add"};
+    for (const char* n : names)
+        if (m == n) return true;
+    return false;
+}
+
 void stmt_names_in(const ast::Stmt& s, std::vector<std::string>& out, bool calls) {
     ast::for_each_child(
         s, [&](const ast::Expr& x) { names_in(x, out, calls); },
@@ -60,14 +70,28 @@ void names_in(const ast::Expr& e, std::vector<std::string>& out, bool calls) {
         if (m->recv->kind() == ast::Expr::Kind::Name)
             out.push_back(std::get<ast::Expr::Name>(m->recv->v).name + "." + m->name);
         out.push_back("#" + m->name);
+        // A collection's method that orders, finds or joins its elements
+        // calls their type's own `cmp`, `eq`, `hash` or `to_str`.
+        if (compares_elements(m->name)) {
+            for (const char* k : {"#cmp", "#eq", "#hash"}) out.push_back(k);
+        } else if (m->name == "join") {
+            out.push_back("#to_str");
+        }
     }
-    // An operator or a hole may call a type's own method.
+    // An operator, a hole, a key or a print may call a type's own method.
     if (calls) {
         if (const auto* b = std::get_if<ast::Expr::Binary>(&e.v)) {
             if (const char* m = op_method_of(b->op)) out.push_back(std::string("#") + m);
         } else if (const auto* u = std::get_if<ast::Expr::Unary>(&e.v); u && u->op == ast::UnOp::Neg) {
             out.push_back("#neg");
         } else if (e.kind() == ast::Expr::Kind::Interp) {
+            out.push_back("#to_str");
+        } else if (e.kind() == ast::Expr::Kind::Index || e.kind() == ast::Expr::Kind::MapLit ||
+                   e.kind() == ast::Expr::Kind::SetLit || e.kind() == ast::Expr::Kind::Comp) {
+            for (const char* k : {"#eq", "#hash"}) out.push_back(k);
+        } else if (const auto* c = std::get_if<ast::Expr::Call>(&e.v);
+                   c && c->callee->kind() == ast::Expr::Kind::Name &&
+                   std::get<ast::Expr::Name>(c->callee->v).name == "print") {
             out.push_back("#to_str");
         }
     }
