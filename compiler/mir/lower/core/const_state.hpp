@@ -25,6 +25,10 @@ struct ConstState {
     std::string ct_key;  // its key, which names the frames of its traps and calls
     OrderedSet inits_called;
     OrderedSet consts_busy;
+    // Constants a function their own value calls may read before they are
+    // computed (a cycle through a function): each has a ready word, tested
+    // on every read.
+    OrderedSet consts_cyclic;
     // The constants lowered at their use, innermost last, for trap frames.
     std::vector<ConstFrame> const_frames;
 

@@ -9,9 +9,12 @@ void gen_const_init(Lower& lw);
 // Globals and module constants (core/const.cpp).
 int64_t new_global(Lower& lw, const std::string& key, const Ty& t);
 int64_t global_addr(Lower& lw, int64_t slot);
-OptVal const_global_value(Lower& lw, const std::string& key);
+OptVal const_global_value(Lower& lw, const std::string& key, const ast::Pos& pos);
+// The ready words of constants a function their value calls may read early:
+// made once the order is known, set as each is stored.
+void make_ready_words(Lower& lw);
+void mark_ready(Lower& lw, const std::string& key);
 void switch_file(Lower& lw, int64_t k);
-void const_order(Lower& lw, int64_t k, std::vector<int64_t>& marks, std::vector<int64_t>& order);
 
 // The constant image (core/image.cpp).
 std::string image_shape(const Lower& lw, const Ty& t);

@@ -213,7 +213,7 @@ OptVal Lower::lower_name(const std::string& name, const ast::Pos& pos, const std
     if (consts.has(prefix + name)) return lower_const(prefix + name, want, pos);
     // Slots of other kinds ("ct.steps", "enum:...") share the table.
     if (const_files.has(prefix + name) && globals.has(prefix + name)) {
-        auto g = const_global_value(*this, prefix + name);
+        auto g = const_global_value(*this, prefix + name, pos);
         if (!g) broken = true;
         return g;
     }

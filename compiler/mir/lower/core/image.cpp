@@ -123,12 +123,22 @@ private:
 
 std::string image_shape(const Lower& lw, const Ty& t) { return Shaper(lw).shape(t, ImagePath{}, 0); }
 
+namespace {
+
+// The slot of a constant the image holds.
+std::optional<int64_t> imaged_slot(const Lower& lw, const std::string& key) {
+    const GlobalSlot* g = lw.globals.find(key);
+    if (g && g->slot >= 0 && !image_shape(lw, g->ty).empty()) return g->slot;
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::vector<int64_t> image_slots(const Lower& lw) {
     std::vector<int64_t> out;
     for (const auto& [key, c] : lw.global_consts) {
         (void)c;
-        const GlobalSlot* g = lw.globals.find(key);
-        if (g && g->slot >= 0 && !image_shape(lw, g->ty).empty()) out.push_back(g->slot);
+        if (auto s = imaged_slot(lw, key)) out.push_back(*s);
     }
     return out;
 }
@@ -173,6 +183,7 @@ void image_consts(Lower& lw, const std::vector<int64_t>& order) {
         if (ok) {
             int64_t slot = new_global(lw, key, v->ty);
             store(lw, global_addr(lw, slot), 0, v->id);
+            mark_ready(lw, key);
         } else {
             lw.globals.set(key, GlobalSlot{-1, Ty::Unknown()});
         }
@@ -201,6 +212,11 @@ void image_consts(Lower& lw, const std::vector<int64_t>& order) {
         lw.cur = from_image;
         for (size_t k = 0; k < slots.size(); k++)
             store(lw, global_addr(lw, slots[k]), 0, load(lw, img, (int64_t)k, Ty::Int()));
+        // The imaged constants are ready; the rest say so as they are computed.
+        for (const auto& [key, c] : lw.global_consts) {
+            (void)c;
+            if (imaged_slot(lw, key)) mark_ready(lw, key);
+        }
         call_each(every_start);
         lw.finish(return_of(-1));
         lw.cur = compute;

@@ -221,7 +221,7 @@ OptVal lower_member_expr(Lower& lw, const ast::Expr::Member& m, const std::optio
     if (auto mod = lw.is_module_expr(*m.recv)) {
         std::string key = *mod + "." + m.name;
         if (lw.consts.has(key)) return lw.lower_const(key, want, expr_pos(*m.recv));
-        if (lw.const_files.has(key) && lw.globals.has(key)) return const_global_value(lw, key);
+        if (lw.const_files.has(key) && lw.globals.has(key)) return const_global_value(lw, key, m.name_pos);
         // A module's function as a value: `xs.map(geo.twice)`.
         if (lw.sigs.has(key)) return fn_key_value(lw, key, std::get<ast::Expr::Name>(m.recv->v).name + "." + m.name, m.name_pos);
     }
